@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/*
+    Keys of the user settings file. Kept apart from the device tables because the files that read
+    settings mostly have nothing to do with the device. Built during static initialisation and never
+    changed.
+*/
+
+/** The user-interface language: "en" or "ja". Absent means English; start-up writes "en" back. */
+extern const juce::String languageKey;
+
+/** Whether to tell the user about a newer application version (boolean, true when absent). */
+extern const juce::String notifyNewAppKey;
+
+/** Whether to tell the user about newer device firmware (boolean, true when absent). */
+extern const juce::String notifyNewFirmwareKey;

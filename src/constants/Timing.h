@@ -1,0 +1,38 @@
+#pragma once
+
+#include <atomic>
+
+/** Every fixed wait and time-out of the system, in milliseconds, with its default.
+    Add a line here for a new one; `Timing` and its reset follow from this list. */
+#define TW_TIMING_VALUES(X)                                                                                  \
+    /* Device link */                                                                                        \
+    X (presenceCheckMs, 2000)                                                                                \
+    X (commandWorkerIdleWakeMs, 1500)                                                                        \
+    X (defaultRequestTimeoutMs, 5000)                                                                        \
+    /* Server connection */                                                                                  \
+    X (serverProbeTimeoutMs, 7000)                                                                           \
+    X (serverMonitorIntervalMs, 10000)                                                                       \
+    X (httpConnectTimeoutMs, 10000)                                                                          \
+    X (httpStallLimitMs, 10000)                                                                              \
+    /* Application shell */                                                                                  \
+    X (settingsSaveDelayMs, 3000)                                                                            \
+    X (quitRetryMs, 200)
+
+/**
+    The one table of the system's fixed waits and time-outs.
+
+    The defaults are the values the device and the servers are known to need.
+    Tests shorten them; nothing else writes them. Every field is atomic so a
+    test may change one while threads that read it are running.
+*/
+struct Timing
+{
+    static Timing& get();
+
+    /** Puts every value back to its default. */
+    void reset();
+
+#define TW_TIMING_FIELD(name, value) std::atomic<int> name{ value };
+    TW_TIMING_VALUES (TW_TIMING_FIELD)
+#undef TW_TIMING_FIELD
+};

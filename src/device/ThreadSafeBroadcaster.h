@@ -1,0 +1,238 @@
+#pragma once
+
+#include "constants/Utilities.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+/**
+    A lock-guarded list of listener pointers with an on/off switch and two ways to tell them something:
+    `call` gives every listener a thread of its own and returns at once, `callSync` runs them in turn on
+    the calling thread. The broadcaster does not own its listeners.
+
+    Listeners always run outside the list lock, on a copy of the list, so a listener that waits for
+    another thread (the message thread, typically) never keeps `add` or `remove` waiting, and may itself
+    add or remove listeners. Two `callSync` broadcasts are therefore not serialised against each other;
+    an owner that needs that keeps a lock of its own around them.
+
+    Once `remove` has returned true, the listener is never called again by this broadcaster: broadcasts
+    still in flight skip it, and `remove` waits for callbacks of that listener that are already running
+    on other threads. A listener may remove itself from inside its own callback (that callback is not
+    waited for). Because of that wait, `remove` must not be called from a thread that a running callback
+    of the same listener is waiting for: a listener that blocks on the message thread must not be
+    removed on the message thread while such a callback can be under way, and two listeners must not
+    remove each other from callbacks that run at the same time.
+
+    The threads started by `call` are tracked; the destructor waits for all of them, so the broadcaster
+    must not be destroyed from inside one of its own callbacks.
+*/
+template <typename ListenerPtr>
+class ThreadSafeBroadcaster
+{
+    static_assert (std::is_pointer<ListenerPtr>::value, "listeners are held by plain pointer");
+
+public:
+    using Callback = std::function<void (ListenerPtr)>;
+
+    ThreadSafeBroadcaster() = default;
+    ThreadSafeBroadcaster (const ThreadSafeBroadcaster&) = delete;
+    ThreadSafeBroadcaster& operator= (const ThreadSafeBroadcaster&) = delete;
+
+    virtual ~ThreadSafeBroadcaster() { joinCallThreads(); }
+
+    /** Appends the listener; false, and no change, when it is listed already. */
+    virtual bool add (ListenerPtr listener)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            return false;
+        listeners.push_back (listener);
+        return true;
+    }
+
+    /** Erases the listener, keeping the others' order, and waits until none of its callbacks runs on
+        another thread; false when it was not listed. */
+    virtual bool remove (ListenerPtr listener)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        const auto it = std::find (listeners.begin(), listeners.end(), listener);
+        if (it == listeners.end())
+            return false;
+        listeners.erase (it);
+
+        const auto self = std::this_thread::get_id();
+        idle.wait (guard, [&] { return !isRunningElsewhere (listener, self); });
+        return true;
+    }
+
+    /** Starts one thread per listener, each running fn on it, and returns without waiting for them.
+        Does nothing while disabled. A thread that cannot be started ends the call with its
+        std::system_error; the listeners whose threads had started still run. */
+    void call (Callback fn)
+    {
+        if (!enabled)
+            return;
+
+        joinFinishedCallThreads();
+
+        std::lock_guard<std::mutex> guard (lock);
+        for (const auto listener : listeners)
+        {
+            const auto worker = callThreads.emplace (callThreads.end());
+            try
+            {
+                worker->thread =
+                    std::thread ([this, fn, listener, worker] { runCallThread (listener, fn, worker); });
+            }
+            catch (...)
+            {
+                callThreads.erase (worker);
+                throw;
+            }
+        }
+    }
+
+    /** Runs fn on every listener in turn, in registration order, on the calling thread. Does nothing
+        while disabled. An exception from a listener propagates; the listeners after it are not called. */
+    void callSync (const Callback& fn)
+    {
+        if (!enabled)
+            return;
+
+        std::vector<ListenerPtr> snapshot;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            snapshot = listeners;
+        }
+
+        for (const auto listener : snapshot)
+            invoke (listener, fn);
+    }
+
+    /** While false, `call` and `callSync` do nothing; written directly by the owner. A broadcast that
+        has passed the check runs to its end. */
+    std::atomic<bool> enabled{ true };
+
+private:
+    struct CallThread
+    {
+        std::thread thread;
+        bool finished = false;
+    };
+
+    using CallThreadIterator = typename std::list<CallThread>::iterator;
+
+    struct Running
+    {
+        ListenerPtr listener;
+        std::thread::id thread;
+    };
+
+    // Runs fn on the listener unless it has been removed meanwhile; while it runs, `remove` of that
+    // listener on another thread waits.
+    void invoke (ListenerPtr listener, const Callback& fn)
+    {
+        const auto self = std::this_thread::get_id();
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+                return;
+            running.push_back ({ listener, self });
+        }
+
+        struct Finish
+        {
+            ThreadSafeBroadcaster& owner;
+            ListenerPtr listener;
+            std::thread::id thread;
+            ~Finish() { owner.finishRunning (listener, thread); }
+        } finish{ *this, listener, self };
+
+        fn (listener);
+    }
+
+    void finishRunning (ListenerPtr listener, std::thread::id thread)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto it =
+            std::find_if (running.begin(), running.end(),
+                          [&] (const Running& r) { return r.listener == listener && r.thread == thread; });
+        if (it != running.end())
+            running.erase (it);
+        idle.notify_all();
+    }
+
+    bool isRunningElsewhere (ListenerPtr listener, std::thread::id self) const
+    {
+        return std::any_of (running.begin(), running.end(),
+                            [&] (const Running& r) { return r.listener == listener && r.thread != self; });
+    }
+
+    void runCallThread (ListenerPtr listener, const Callback& fn, CallThreadIterator worker)
+    {
+        // Nothing may escape a thread of our own.
+        try
+        {
+            invoke (listener, fn);
+        }
+        catch (const std::exception& e)
+        {
+            debugLog ("%s", e.what());
+        }
+        catch (...)
+        {
+        }
+
+        // The last touch of this object: from here on the thread may be joined.
+        std::lock_guard<std::mutex> guard (lock);
+        worker->finished = true;
+    }
+
+    void joinFinishedCallThreads()
+    {
+        std::list<CallThread> finished;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            for (auto it = callThreads.begin(); it != callThreads.end();)
+            {
+                const auto next = std::next (it);
+                if (it->finished)
+                    finished.splice (finished.end(), callThreads, it);
+                it = next;
+            }
+        }
+        for (auto& worker : finished)
+            worker.thread.join();
+    }
+
+    void joinCallThreads()
+    {
+        // A callback may still broadcast while we wait, so repeat until none is left.
+        for (;;)
+        {
+            std::list<CallThread> all;
+            {
+                std::lock_guard<std::mutex> guard (lock);
+                if (callThreads.empty())
+                    return;
+                all.splice (all.end(), callThreads);
+            }
+            for (auto& worker : all)
+                worker.thread.join();
+        }
+    }
+
+    std::mutex lock;
+    std::condition_variable idle;
+    std::vector<ListenerPtr> listeners;
+    std::vector<Running> running;
+    std::list<CallThread> callThreads;
+};
