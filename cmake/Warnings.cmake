@@ -7,7 +7,9 @@ function(tw_own_code target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow>)
     if(TW_SANITIZE)
-        target_compile_options(${target} PRIVATE -fsanitize=${TW_SANITIZE} -fno-omit-frame-pointer)
+        # A sanitizer finding fails the test instead of scrolling past.
+        target_compile_options(${target} PRIVATE -fsanitize=${TW_SANITIZE} -fno-omit-frame-pointer
+            -fno-sanitize-recover=all)
         target_link_options(${target} PRIVATE -fsanitize=${TW_SANITIZE})
     endif()
 endfunction()

@@ -1,15 +1,73 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the whole suite,
+# the device side again under ThreadSanitizer and under AddressSanitizer with
+# UndefinedBehaviorSanitizer, and each fuzz target for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 
 jobs=$(nproc)
-build=${TW_BUILD_DIR:-build}
+fuzz_seconds=${TW_FUZZ_SECONDS:-30}
+device_tests='^(constants|device|catalogue|controller|platform)\.'
+device_targets=(tw_tests_constants tw_tests_device tw_tests_catalogue tw_tests_platform)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_BUILD_TESTS=ON
-cmake --build "$build" -j "$jobs"
+configure() # folder, extra cmake arguments...
+{
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$folder.configure.log" 2>&1 \
+        || { cat "$folder.configure.log"; return 1; }
+}
 
-cd "$build"
-ctest --output-on-failure -j "$jobs"
+existing_targets() # folder, targets... -> the targets this tree defines
+{
+    local folder=$1
+    shift
+    local all
+    all=$(cmake --build "$folder" --target help)
+    for t in "$@"; do
+        grep -q "^$t:" <<< "$all" && echo "$t"
+    done
+}
+
+echo "== Build and run every test"
+mkdir -p build
+configure build -DTW_BUILD_TESTS=ON
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== Device side under ThreadSanitizer"
+mkdir -p build-tsan
+configure build-tsan -DTW_SANITIZE=thread -DTW_BUILD_APP=OFF
+mapfile -t targets < <(existing_targets build-tsan "${device_targets[@]}")
+cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --output-on-failure -j "$jobs" -R "$device_tests")
+
+echo "== Device side under AddressSanitizer and UndefinedBehaviorSanitizer"
+mkdir -p build-asan
+configure build-asan -DTW_SANITIZE=address,undefined -DTW_BUILD_APP=OFF
+mapfile -t targets < <(existing_targets build-asan "${device_targets[@]}")
+cmake --build build-asan -j "$jobs" --target "${targets[@]}"
+(cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    ctest --output-on-failure -j "$jobs" -R "$device_tests")
+
+if [ -f fuzz/CMakeLists.txt ]; then
+    echo "== Fuzz targets, ${fuzz_seconds} s each"
+    mkdir -p build-fuzz
+    CC=clang CXX=clang++ configure build-fuzz -DTW_BUILD_FUZZERS=ON -DTW_BUILD_TESTS=OFF -DTW_BUILD_APP=OFF
+    cmake --build build-fuzz -j "$jobs" --target tw_fuzzers
+    for source in fuzz/*Fuzzer.cpp; do
+        name=$(basename "$source" .cpp)
+        dict=fuzz/${name%Fuzzer}.dict
+        args=(-max_total_time="$fuzz_seconds" -print_final_stats=0)
+        [ -f "$dict" ] && args+=(-dict="$dict")
+        mkdir -p "build-fuzz/corpus/$name"
+        echo "-- $name"
+        "build-fuzz/fuzz/$name" "${args[@]}" "build-fuzz/corpus/$name" > "build-fuzz/$name.log" 2>&1 \
+            || { tail -50 "build-fuzz/$name.log"; exit 1; }
+    done
+fi
+
+echo "All test stages passed."
