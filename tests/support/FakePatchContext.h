@@ -1,0 +1,58 @@
+#pragma once
+
+#include "catalogue/PatchContext.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+/**
+    The controller's answers to the patch records, set by a test, installed for the object's life.
+    Effects are looked up in the maps by id; the unit at a slot defaults to the slot itself.
+*/
+class FakePatchContext : public PatchContext
+{
+public:
+    FakePatchContext() { previous = PatchContext::setInstance (this); }
+    ~FakePatchContext() override { PatchContext::setInstance (previous); }
+
+    FakePatchContext (const FakePatchContext&) = delete;
+    FakePatchContext& operator= (const FakePatchContext&) = delete;
+
+    bool isEnglish() const override { return english; }
+    uint32_t getDeviceId() const override { return deviceId; }
+    uint32_t getMaxEffectUnits() const override { return maxUnits; }
+    uint8_t getUnitIndexAtSlot (uint8_t slot) const override { return unitAtSlot ? unitAtSlot (slot) : slot; }
+    bool getGlobalSetting10() const override { return setting10; }
+    bool getGlobalSetting11() const override { return setting11; }
+    VfxEffect* getBypassEffect() const override { return bypass; }
+
+    VfxEffect* findInstalledEffect (uint32_t id) const override { return lookUp (installed, id); }
+    VfxEffect* findModelEffect (uint32_t id) const override { return lookUp (model, id); }
+
+    bool english = true;
+    uint32_t deviceId = 0;
+    uint32_t maxUnits = 11;
+    std::function<uint8_t (uint8_t)> unitAtSlot;
+    bool setting10 = false;
+    bool setting11 = false;
+    VfxEffect* bypass = nullptr;
+    std::map<uint32_t, VfxEffect*> installed;
+    std::map<uint32_t, VfxEffect*> model;
+
+    /** A distinct non-null stand-in for the effect record with the id; never dereferenced. */
+    static VfxEffect* token (uint32_t id)
+    {
+        static std::map<uint32_t, char> storage; // nodes never move
+        return reinterpret_cast<VfxEffect*> (&storage[id]);
+    }
+
+private:
+    static VfxEffect* lookUp (const std::map<uint32_t, VfxEffect*>& effects, uint32_t id)
+    {
+        auto it = effects.find (id);
+        return it != effects.end() ? it->second : nullptr;
+    }
+
+    PatchContext* previous = nullptr;
+};
