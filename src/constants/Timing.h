@@ -16,7 +16,8 @@
     X (httpStallLimitMs, 10000)                                                                              \
     /* Application shell */                                                                                  \
     X (settingsSaveDelayMs, 3000)                                                                            \
-    X (quitRetryMs, 200)
+    X (quitRetryMs, 200)                                                                                     \
+    X (loadingSpinnerStepMs, 25)
 
 /**
     The one table of the system's fixed waits and time-outs.

@@ -1,0 +1,28 @@
+#include "app/DefaultTypefaces.h"
+
+#include "app/AppGlobals.h"
+#include "app/AppStartup.h"
+#include "constants/SettingsKeys.h"
+
+namespace
+{
+bool isJapanese()
+{
+    return getAppProperties()->getUserSettings()->getValue (languageKey, AppStartup::missingLanguage) == "ja";
+}
+} // namespace
+
+juce::String defaultSansSerifTypefaceName()
+{
+    return isJapanese() ? "Arial Unicode MS" : "Lucida Grande";
+}
+
+juce::String defaultSerifTypefaceName()
+{
+    return isJapanese() ? "Arial Unicode MS" : "Times New Roman";
+}
+
+juce::String defaultMonospacedTypefaceName()
+{
+    return isJapanese() ? "Arial Unicode MS" : "Menlo";
+}

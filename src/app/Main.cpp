@@ -1,0 +1,3 @@
+#include "app/TonewrightApplication.h"
+
+START_JUCE_APPLICATION (TonewrightApplication)

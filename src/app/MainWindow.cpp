@@ -1,0 +1,110 @@
+#include "app/MainWindow.h"
+
+#include "app/AppCommandIds.h"
+#include "app/AppGlobals.h"
+#include "app/DeviceScreenComponent.h"
+#include "app/DeviceStateSource.h"
+#include "app/TonewrightLookAndFeel.h"
+
+namespace
+{
+// Adds a separator and the command, but only for a registered command, so that no menu ends in a
+// lone separator.
+void addSeparatedCommand (juce::PopupMenu& menu, juce::ApplicationCommandManager* commands, int commandId)
+{
+    if (commands->getCommandForID (commandId) == nullptr)
+        return;
+
+    menu.addSeparator();
+    menu.addCommandItem (commands, commandId);
+}
+} // namespace
+
+MainWindow::MainWindow (const juce::String& name)
+    : juce::DocumentWindow (name, juce::Colour (0xFFD3D3D3), juce::DocumentWindow::allButtons, true)
+    , editMenuName (juce::translate ("Edit"))
+    , helpMenuName (juce::translate ("Help"))
+{
+    installLookAndFeel();
+    setUsingNativeTitleBar (true);
+
+    // No application menu here: the model's menus sit in a bar inside the window. It comes before
+    // the content so that the window grows by the bar instead of the content shrinking.
+    setMenuBar (this);
+
+    setContentOwned (new DeviceScreenComponent (DeviceStateSource::current()), true);
+
+    setResizable (true, true);
+    setResizeLimits (1140, 640, 32768, 32768);
+
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    setApplicationCommandManagerToWatch (getCommandManager());
+    addKeyListener (getCommandManager()->getKeyMappings());
+}
+
+MainWindow::~MainWindow()
+{
+    removeKeyListener (getCommandManager()->getKeyMappings());
+    setMenuBar (nullptr);
+    clearContentComponent();
+    setApplicationCommandManagerToWatch (nullptr);
+    appCommandManager.reset();
+}
+
+void MainWindow::installLookAndFeel()
+{
+    static TonewrightLookAndFeel lookAndFeel;
+    lookAndFeel.setUsingNativeAlertWindows (false);
+
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() != &lookAndFeel)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        // Faces resolved before this point came from another look and feel's lookup.
+        juce::Typeface::clearTypefaceCache();
+    }
+}
+
+void MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+juce::StringArray MainWindow::getMenuBarNames()
+{
+    return { editMenuName, helpMenuName };
+}
+
+juce::PopupMenu MainWindow::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
+{
+    auto* commands = getCommandManager();
+    juce::PopupMenu menu;
+
+    if (topLevelMenuIndex == 0)
+    {
+        menu.addCommandItem (commands, undoCommand);
+
+        if (DeviceStateSource::current().getDeviceId() == emulatingDeviceId)
+        {
+            menu.addCommandItem (commands, showDeviceSettingsCommand);
+            menu.addCommandItem (commands, allInitializeCommand);
+        }
+
+        addSeparatedCommand (menu, commands, showPreferencesCommand);
+    }
+    else if (topLevelMenuIndex == 1)
+    {
+        menu.addCommandItem (commands, showManualCommand);
+        menu.addCommandItem (commands, showUpdateHistoryCommand);
+        addSeparatedCommand (menu, commands, showAboutCommand);
+    }
+
+    return menu;
+}
+
+void MainWindow::menuItemSelected (int, int)
+{
+    // Every item is a command item; the command manager carries it out.
+}

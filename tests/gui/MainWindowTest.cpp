@@ -1,0 +1,227 @@
+// The main window: its size and limits, the look and feel it installs, its menus built from the
+// command manager, and the device screen it shows until the main content exists.
+
+#include "app/MainWindow.h"
+#include "GuiTestHelpers.h"
+#include "ScopedLanguage.h"
+#include "app/AppCommandIds.h"
+#include "app/AppGlobals.h"
+#include "app/DeviceStateSource.h"
+#include "app/TonewrightLookAndFeel.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FakeDevice : public DeviceStateSource
+{
+public:
+    DeviceState getState() const override { return state; }
+    uint32_t getDeviceId() const override { return deviceId; }
+
+    void change (DeviceState newState, uint32_t newId)
+    {
+        state = newState;
+        deviceId = newId;
+        sendStateChanged();
+    }
+
+private:
+    DeviceState state = DeviceState::Offline;
+    uint32_t deviceId = 0;
+};
+
+// Stands in for the main content's command table: the seven commands with their names.
+class CommandTable : public juce::ApplicationCommandTarget
+{
+public:
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override
+    {
+        ids.addArray ({ showAboutCommand, showPreferencesCommand, showManualCommand,
+                        showDeviceSettingsCommand, showUpdateHistoryCommand, allInitializeCommand,
+                        undoCommand });
+    }
+
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        const std::map<int, juce::String> names = {
+            { showAboutCommand, "About" },
+            { showPreferencesCommand, "Preferences..." },
+            { showManualCommand, "VORN Tonewright Manual" },
+            { showDeviceSettingsCommand, "Device Settings..." },
+            { showUpdateHistoryCommand, "Update History" },
+            { allInitializeCommand, "ALL Initialize..." },
+            { undoCommand, "Undo" },
+        };
+        info.setInfo (names.at (id), "", "General", 0);
+    }
+
+    bool perform (const InvocationInfo&) override { return true; }
+};
+
+std::vector<int> commandIdsOf (const juce::PopupMenu& menu)
+{
+    std::vector<int> ids;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (!it.getItem().isSeparator)
+            ids.push_back (it.getItem().itemID);
+    return ids;
+}
+
+class MainWindowTest : public MessageThreadTest
+{
+protected:
+    void SetUp() override
+    {
+        MessageThreadTest::SetUp();
+        DeviceStateSource::setCurrent (&device);
+    }
+
+    void TearDown() override
+    {
+        DeviceStateSource::setCurrent (nullptr);
+        MessageThreadTest::TearDown();
+    }
+
+    FakeDevice device;
+};
+} // namespace
+
+TEST_F (MainWindowTest, OpensCentredAtTheContentSizeWithItsLimits)
+{
+    MainWindow window ("VORN Tonewright");
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+
+    EXPECT_EQ (window.getName(), "VORN Tonewright");
+    EXPECT_NE (dynamic_cast<TonewrightLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_TRUE (window.isUsingNativeTitleBar());
+    EXPECT_TRUE (window.isResizable());
+    EXPECT_EQ (window.getBackgroundColour(), juce::Colour (0xFFD3D3D3));
+
+    auto* content = window.getContentComponent();
+    ASSERT_NE (content, nullptr);
+    EXPECT_EQ (content->getWidth(), 1280);
+    EXPECT_EQ (content->getHeight(), 700);
+
+    auto* limits = window.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 1140);
+    EXPECT_EQ (limits->getMinimumHeight(), 640);
+    EXPECT_EQ (limits->getMaximumWidth(), 32768);
+    EXPECT_EQ (limits->getMaximumHeight(), 32768);
+
+    window.setBoundsConstrained ({ 0, 0, 800, 400 });
+    EXPECT_GE (window.getWidth(), 1140);
+    EXPECT_GE (window.getHeight(), 640);
+
+    // The menu bar sits inside the window, above the content.
+    auto* bar = window.getMenuBarComponent();
+    ASSERT_NE (bar, nullptr);
+    EXPECT_TRUE (bar->isVisible());
+    EXPECT_LE (bar->getBottom(), content->getY());
+}
+
+TEST_F (MainWindowTest, ShowsTheDeviceScreenOfTheCurrentState)
+{
+    MainWindow window ("VORN Tonewright");
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+    auto* content = window.getContentComponent();
+
+    // Offline: "No Device Found" across a page that starts under the 98-pixel bar.
+    auto image = content->createComponentSnapshot (content->getLocalBounds());
+    const auto text = inkBounds (image, { 400, 98, 880, 602 }, shellBackground);
+    EXPECT_GE (text.getX(), 400);
+    EXPECT_GE (text.getY(), 98 + 261);
+    EXPECT_LE (text.getBottom(), 98 + 346);
+    EXPECT_FALSE (inkBounds (image, { 0, 98, 400, 602 }, shellBackground).isEmpty());
+    EXPECT_TRUE (inkBounds (image, { 0, 0, 1280, 98 }, shellBackground).isEmpty());
+
+    const auto whole = window.createComponentSnapshot (window.getLocalBounds());
+    saveForPeople (whole, "main-window");
+
+    // A state change repaints: the error screen has one line and no picture.
+    device.change (DeviceState::Error, 0);
+    image = content->createComponentSnapshot (content->getLocalBounds());
+    EXPECT_TRUE (inkBounds (image, { 0, 98, 400, 602 }, shellBackground).isEmpty());
+    EXPECT_FALSE (inkBounds (image, { 400, 98 + 261, 880, 60 }, shellBackground).isEmpty());
+
+    device.change (DeviceState::Connected, 0);
+    image = content->createComponentSnapshot (content->getLocalBounds());
+    EXPECT_TRUE (inkBounds (image, image.getBounds(), shellBackground).isEmpty());
+}
+
+TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)
+{
+    CommandTable commands;
+    MainWindow window ("VORN Tonewright");
+    getCommandManager()->registerAllCommandsForTarget (&commands);
+
+    EXPECT_EQ (window.getMenuBarNames(), juce::StringArray ({ "Edit", "Help" }));
+
+    struct Case
+    {
+        const char* name;
+        uint32_t deviceId;
+        std::vector<int> edit;
+    };
+
+    const Case cases[] = {
+        { "no device", 0, { undoCommand, showPreferencesCommand } },
+        { "another device", 0x6E001900, { undoCommand, showPreferencesCommand } },
+        { "the emulating device",
+          MainWindow::emulatingDeviceId,
+          { undoCommand, showDeviceSettingsCommand, allInitializeCommand, showPreferencesCommand } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        device.change (c.deviceId != 0 ? DeviceState::Connected : DeviceState::Offline, c.deviceId);
+        EXPECT_EQ (commandIdsOf (window.getMenuForIndex (0, "Edit")), c.edit);
+        EXPECT_EQ (commandIdsOf (window.getMenuForIndex (1, "Help")),
+                   (std::vector<int>{ showManualCommand, showUpdateHistoryCommand, showAboutCommand }));
+        EXPECT_TRUE (commandIdsOf (window.getMenuForIndex (2, "")).empty());
+    }
+
+    // Item texts come from the commands.
+    for (juce::PopupMenu::MenuItemIterator it (window.getMenuForIndex (1, "Help")); it.next();)
+    {
+        if (it.getItem().itemID == showManualCommand)
+        {
+            EXPECT_EQ (it.getItem().text, "VORN Tonewright Manual");
+        }
+    }
+}
+
+TEST_F (MainWindowTest, WithoutRegisteredCommandsTheMenusStayEmpty)
+{
+    MainWindow window ("VORN Tonewright");
+    // No lone separators either.
+    EXPECT_EQ (window.getMenuForIndex (0, "Edit").getNumItems(), 0);
+    EXPECT_EQ (window.getMenuForIndex (1, "Help").getNumItems(), 0);
+}
+
+TEST_F (MainWindowTest, ClosingDropsTheCommandManager)
+{
+    CommandTable commands;
+    {
+        MainWindow window ("VORN Tonewright");
+        getCommandManager()->registerAllCommandsForTarget (&commands);
+        ASSERT_NE (getCommandManager()->getCommandForID (undoCommand), nullptr);
+    }
+
+    EXPECT_EQ (appCommandManager, nullptr);
+    EXPECT_EQ (getCommandManager()->getCommandForID (undoCommand), nullptr);
+    appCommandManager.reset();
+}
+
+TEST_F (MainWindowTest, MenuNamesInJapanese)
+{
+    ScopedLanguage japanese ("ja");
+    MainWindow window ("VORN Tonewright");
+    EXPECT_EQ (window.getMenuBarNames(),
+               juce::StringArray (juce::String::fromUTF8 ("編集"), juce::String::fromUTF8 ("ヘルプ")));
+}

@@ -1,0 +1,155 @@
+// Every compiled-in picture: present, of its stored size (twice its drawn size), and the few
+// whose content a Part fixes drawn as described.
+
+#include "GuiTestHelpers.h"
+#include "app/AppPictures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Expected
+{
+    const char* name;
+    int width;
+    int height;
+};
+
+std::vector<Expected> expectedPictures()
+{
+    std::vector<Expected> pictures = {
+        { "connection_online.png", 60, 40 }, { "connection_offline.png", 60, 40 },
+        { "navbar_background.png", 64, 64 }, { "navbar_logo.png", 206, 56 },
+        { "toggle_unticked.png", 28, 28 },   { "toggle_ticked.png", 28, 28 },
+        { "checkbox_off.png", 32, 32 },      { "checkbox_on.png", 32, 32 },
+        { "knob_face.png", 108, 108 },       { "knob_face_symmetric.png", 108, 108 },
+        { "no_device.png", 220, 200 },       { "favourite_on.png", 32, 32 },
+        { "favourite_off.png", 32, 32 },     { "warning_badge.png", 32, 32 },
+        { "about.png", 1400, 800 },          { "save_arrow.png", 70, 50 },
+    };
+
+    static const std::vector<std::string> tabs = { "effect", "editor", "patch", "news", "ir" };
+    static std::vector<std::string> names;
+    names.clear();
+    names.reserve (64);
+
+    for (const char* state : { "normal", "over", "down", "disabled" })
+    {
+        for (const auto& tab : tabs)
+            names.push_back ("navtab_" + tab + "_" + state + ".png");
+        names.push_back (std::string ("navbutton_eject_") + state + ".png");
+        names.push_back (std::string ("navbutton_reload_") + state + ".png");
+        names.push_back (std::string ("navbutton_emulation_") + state + ".png");
+        names.push_back (std::string ("save_next_") + state + ".png");
+        names.push_back (std::string ("save_prev_") + state + ".png");
+    }
+
+    for (const auto& n : names)
+    {
+        int w = 144, h = 144;
+        if (n.rfind ("navbutton_emulation", 0) == 0)
+            w = 160, h = 64;
+        else if (n.rfind ("navbutton_", 0) == 0)
+            w = 88, h = 88;
+        else if (n.rfind ("save_", 0) == 0)
+            w = 20, h = 12;
+        pictures.push_back ({ n.c_str(), w, h });
+    }
+
+    return pictures;
+}
+} // namespace
+
+TEST (Pictures, EveryPictureLoadsAtItsSize)
+{
+    const auto expected = expectedPictures();
+    const auto compiledIn = getAppPictureNames();
+    EXPECT_EQ (compiledIn.size(), (int) expected.size());
+
+    juce::Image sheet (juce::Image::ARGB, 1600, 1700, true);
+    juce::Graphics g (sheet);
+    g.fillAll (shellBackground);
+    int x = 0, y = 0, rowHeight = 0;
+
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.name);
+        EXPECT_TRUE (compiledIn.contains (e.name));
+        const auto picture = getAppPicture (e.name);
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), e.width);
+        EXPECT_EQ (picture.getHeight(), e.height);
+        EXPECT_TRUE (picture.hasAlphaChannel() || juce::String (e.name) == "navbar_background.png" ||
+                     juce::String (e.name) == "about.png");
+        EXPECT_FALSE (inkBounds (picture, picture.getBounds(), juce::Colour (0x00000000)).isEmpty());
+
+        // The same picture again comes from the image cache.
+        EXPECT_TRUE (getAppPicture (e.name) == picture);
+
+        if (x + e.width > sheet.getWidth())
+        {
+            x = 0;
+            y += rowHeight + 8;
+            rowHeight = 0;
+        }
+        g.drawImageAt (picture, x, y);
+        x += e.width + 8;
+        rowHeight = std::max (rowHeight, e.height);
+    }
+
+    EXPECT_FALSE (getAppPicture ("no_such_picture.png").isValid());
+    saveForPeople (sheet, "pictures");
+}
+
+TEST (Pictures, DrawnAsDescribed)
+{
+    // Check boxes: a 2-pixel outline in (212, 236, 244); "on" adds the inner square inset by 6.
+    const juce::Colour edge (212, 236, 244);
+    const auto off = getAppPicture ("checkbox_off.png");
+    const auto on = getAppPicture ("checkbox_on.png");
+    for (const auto& box : { off, on })
+    {
+        EXPECT_EQ (box.getPixelAt (0, 16), edge);
+        EXPECT_EQ (box.getPixelAt (1, 16), edge);
+        EXPECT_EQ (box.getPixelAt (31, 16), edge);
+        EXPECT_EQ (box.getPixelAt (2, 16).getAlpha(), 0);
+        EXPECT_EQ (box.getPixelAt (5, 16).getAlpha(), 0);
+    }
+    EXPECT_EQ (off.getPixelAt (16, 16).getAlpha(), 0);
+    EXPECT_EQ (on.getPixelAt (6, 6), edge);
+    EXPECT_EQ (on.getPixelAt (25, 25), edge);
+    EXPECT_EQ (on.getPixelAt (26, 26).getAlpha(), 0);
+
+    // Warning badge: an orange diamond with a black mark in the middle.
+    const auto badge = getAppPicture ("warning_badge.png");
+    EXPECT_EQ (badge.getPixelAt (6, 16), juce::Colour (247, 161, 81));
+    EXPECT_EQ (badge.getPixelAt (16, 12), juce::Colour (0, 0, 0));
+    EXPECT_EQ (badge.getPixelAt (1, 1).getAlpha(), 0);
+
+    // Save dialog steps: down for Next, up for Prev, in their four state colours.
+    const std::pair<const char*, juce::Colour> states[] = {
+        { "normal", { 225, 248, 255 } },
+        { "over", { 255, 255, 255 } },
+        { "down", { 248, 169, 96 } },
+        { "disabled", { 42, 46, 54 } },
+    };
+    for (const auto& [state, colour] : states)
+    {
+        SCOPED_TRACE (state);
+        const auto next = getAppPicture (juce::String ("save_next_") + state + ".png");
+        const auto prev = getAppPicture (juce::String ("save_prev_") + state + ".png");
+        EXPECT_EQ (next.getPixelAt (10, 4), colour);
+        EXPECT_EQ (next.getPixelAt (3, 8).getAlpha(), 0); // the point is at the bottom
+        EXPECT_EQ (prev.getPixelAt (10, 8), colour);
+        EXPECT_EQ (prev.getPixelAt (3, 3).getAlpha(), 0); // the point is at the top
+    }
+    const auto arrow = getAppPicture ("save_arrow.png");
+    EXPECT_EQ (arrow.getPixelAt (20, 25), juce::Colour (213, 225, 228));
+    EXPECT_EQ (arrow.getPixelAt (60, 10).getAlpha(), 0);
+
+    // Favourite stars: filled grey, and only an outline.
+    const auto starOn = getAppPicture ("favourite_on.png");
+    const auto starOff = getAppPicture ("favourite_off.png");
+    EXPECT_EQ (starOn.getPixelAt (16, 17), juce::Colour (170, 170, 170));
+    EXPECT_EQ (starOff.getPixelAt (16, 17).getAlpha(), 0);
+}
