@@ -1,5 +1,7 @@
 #include "constants/DeviceMessages.h"
 
+#include "support/MidiBytes.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,30 +13,6 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-/** "52 00 6E" -> { 0x52, 0x00, 0x6E } */
-Bytes hex (const std::string& text)
-{
-    Bytes out;
-    std::istringstream in (text);
-    std::string word;
-    while (in >> word)
-        out.push_back ((uint8_t) std::stoul (word, nullptr, 16));
-    return out;
-}
-
-Bytes rawBytesOf (const juce::MidiMessage& m)
-{
-    return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-}
-
-juce::MidiMessage midiFromHex (const std::string& text)
-{
-    const Bytes raw = hex (text);
-    return juce::MidiMessage (raw.data(), (int) raw.size());
-}
-
 struct TemplateRow
 {
     const SysExMessage* message;
@@ -155,7 +133,7 @@ TEST (DeviceMessages, EveryTemplateHasItsDocumentedBytesPlaceholdersAndFlags)
     for (const auto& row : documentedTemplates)
     {
         SCOPED_TRACE (row.name);
-        const Bytes expected = hex (row.bytes);
+        const Bytes expected = hexBytes (row.bytes);
         std::vector<uint32_t> expectedPlaceholders;
         for (uint32_t i = 0; i < expected.size(); ++i)
             if (expected[i] == 0xFF)
@@ -253,7 +231,7 @@ TEST (DeviceMessages, FilledCopiesGiveTheDeviceBytes)
         SCOPED_TRACE (c.what);
         const Bytes templateBefore = c.message->bytes;
         SysExMessage copy (*c.message);
-        EXPECT_EQ (rawBytesOf (c.fill (copy)), hex (c.expectedMidi));
+        EXPECT_EQ (rawBytesOf (c.fill (copy)), hexBytes (c.expectedMidi));
         EXPECT_EQ (c.message->bytes, templateBefore) << "the template itself must stay untouched";
     }
 }
@@ -311,7 +289,7 @@ TEST (DeviceMessages, CopiesMatchOnlyTheirReplies)
         ASSERT_EQ (copy.match (midiFromHex (c.incoming)), c.matches);
         if (c.matches)
         {
-            EXPECT_EQ (copy.bytes, hex (c.capturedBytes));
+            EXPECT_EQ (copy.bytes, hexBytes (c.capturedBytes));
             EXPECT_EQ (copy.templateLength, c.message->templateLength);
             EXPECT_TRUE (copy == *c.message) << "handlers recognise the reply by its template";
         }
@@ -329,9 +307,9 @@ TEST (DeviceMessages, CopiesOfOneTemplateAreIndependent)
     SysExMessage second (respondenceMessage);
     ASSERT_TRUE (first.match (midiFromHex ("F0 52 00 6E 00 07 F7")));
 
-    EXPECT_EQ (first.bytes, hex ("52 00 6E 00 07"));
-    EXPECT_EQ (second.bytes, hex ("52 00 6E 00 FF"));
-    EXPECT_EQ (respondenceMessage.bytes, hex ("52 00 6E 00 FF"));
+    EXPECT_EQ (first.bytes, hexBytes ("52 00 6E 00 07"));
+    EXPECT_EQ (second.bytes, hexBytes ("52 00 6E 00 FF"));
+    EXPECT_EQ (respondenceMessage.bytes, hexBytes ("52 00 6E 00 FF"));
     EXPECT_TRUE (first == respondenceMessage);
     EXPECT_FALSE (first == fsAckReply);
 }

@@ -1,6 +1,8 @@
 #include "device/SysExCodecs.h"
 #include "device/SysExMessage.h"
 
+#include "support/MidiBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,18 +13,6 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-Bytes hex (const std::string& text)
-{
-    Bytes out;
-    std::istringstream in (text);
-    std::string word;
-    while (in >> word)
-        out.push_back ((uint8_t) std::stoul (word, nullptr, 16));
-    return out;
-}
-
 Bytes encode (const Bytes& src)
 {
     Bytes out (src.size() + (src.size() + 6) / 7);
@@ -79,7 +69,7 @@ TEST (Codecs, Encode8to7GivesTheWorkedOutBytes)
     for (const auto& c : packCases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_EQ (encode (hex (c.plain)), hex (c.packed));
+        EXPECT_EQ (encode (hexBytes (c.plain)), hexBytes (c.packed));
     }
 }
 
@@ -88,26 +78,26 @@ TEST (Codecs, BothDecodersGiveBackTheWorkedOutBytes)
     for (const auto& c : packCases)
     {
         SCOPED_TRACE (c.what);
-        const Bytes plain = hex (c.plain);
-        EXPECT_EQ (decode (hex (c.packed)), plain);
-        EXPECT_EQ (decodeSized (hex (c.packed), plain.size()), plain);
+        const Bytes plain = hexBytes (c.plain);
+        EXPECT_EQ (decode (hexBytes (c.packed)), plain);
+        EXPECT_EQ (decodeSized (hexBytes (c.packed), plain.size()), plain);
     }
 }
 
 TEST (Codecs, DecodeOfALoneHeaderWritesNothing)
 {
-    EXPECT_TRUE (decode (hex ("40")).empty());
-    EXPECT_EQ (decode (hex ("00 01 02 03 04 05 06 07 40")), hex ("01 02 03 04 05 06 07"));
+    EXPECT_TRUE (decode (hexBytes ("40")).empty());
+    EXPECT_EQ (decode (hexBytes ("00 01 02 03 04 05 06 07 40")), hexBytes ("01 02 03 04 05 06 07"));
 }
 
 TEST (Codecs, SizedDecodeStopsAtTheLengthAsked)
 {
     // Exactly the four packed bytes that three output bytes need, on the heap so that reading
     // further would be caught by the address sanitiser.
-    const Bytes packed = hex ("2A 01 02 03");
+    const Bytes packed = hexBytes ("2A 01 02 03");
     Bytes out (5, 0xEE);
     decode7to8Sized (out.data(), packed.data(), 3);
-    EXPECT_EQ (out, hex ("01 82 03 EE EE"));
+    EXPECT_EQ (out, hexBytes ("01 82 03 EE EE"));
 }
 
 TEST (Codecs, PackedFormRoundTripsForEveryLength)
@@ -166,7 +156,7 @@ TEST (Codecs, AppendersWriteSevenBitGroupsLowFirst)
         SCOPED_TRACE (c.what);
         Bytes out = { 0xAA };
         c.append (out);
-        EXPECT_EQ (out, hex (std::string ("AA ") + c.expected)) << "appends after what is there";
+        EXPECT_EQ (out, hexBytes (std::string ("AA ") + c.expected)) << "appends after what is there";
     }
 }
 

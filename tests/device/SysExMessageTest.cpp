@@ -1,5 +1,7 @@
 #include "device/SysExMessage.h"
 
+#include "support/MidiBytes.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,29 +13,6 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-Bytes hex (const std::string& text)
-{
-    Bytes out;
-    std::istringstream in (text);
-    std::string word;
-    while (in >> word)
-        out.push_back ((uint8_t) std::stoul (word, nullptr, 16));
-    return out;
-}
-
-Bytes rawBytesOf (const juce::MidiMessage& m)
-{
-    return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-}
-
-juce::MidiMessage midi (const std::string& text)
-{
-    const Bytes raw = hex (text);
-    return juce::MidiMessage (raw.data(), (int) raw.size());
-}
-
 juce::MidiMessage sysEx (const Bytes& data)
 {
     return juce::MidiMessage::createSysExMessage (data.data(), (int) data.size());
@@ -41,7 +20,7 @@ juce::MidiMessage sysEx (const Bytes& data)
 
 SysExMessage sysExTemplate (const std::string& text, bool trailing = false)
 {
-    return SysExMessage (hex (text), trailing, true);
+    return SysExMessage (hexBytes (text), trailing, true);
 }
 
 std::string whatOf (const std::function<void()>& f)
@@ -62,7 +41,7 @@ const char* const paramChange = "52 00 6E 64 03 FF FF FF FF FF FF FF FF";
 
 TEST (SysExMessage, ConstructionRecordsPlaceholdersAndLength)
 {
-    const SysExMessage m (hex ("52 FF 6E 60 04 FF FF FF"), true, true);
+    const SysExMessage m (hexBytes ("52 FF 6E 60 04 FF FF FF"), true, true);
     EXPECT_EQ (m.templateLength, 8u);
     EXPECT_EQ (m.placeholders, (std::vector<uint32_t>{ 1, 5, 6, 7 }));
     EXPECT_EQ (m.placeholderPosition (0), 1u);
@@ -121,11 +100,11 @@ TEST (SysExMessage, MatchComparesFixedBytesAndCapturesTheRest)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        SysExMessage m (hex (c.templateBytes), c.trailing, c.isSysEx);
+        SysExMessage m (hexBytes (c.templateBytes), c.trailing, c.isSysEx);
         const Bytes before = m.bytes;
-        EXPECT_EQ (m.match (midi (c.incoming)), c.matches);
-        EXPECT_EQ (m.bytes, c.matches ? hex (c.after) : before);
-        EXPECT_EQ (m.templateLength, hex (c.templateBytes).size());
+        EXPECT_EQ (m.match (midiFromHex (c.incoming)), c.matches);
+        EXPECT_EQ (m.bytes, c.matches ? hexBytes (c.after) : before);
+        EXPECT_EQ (m.templateLength, hexBytes (c.templateBytes).size());
     }
 }
 
@@ -133,26 +112,26 @@ TEST (SysExMessage, TrailingDataFollowsEachMatch)
 {
     SysExMessage m = sysExTemplate ("52 00 6E 45", true);
 
-    Bytes big = hex ("52 00 6E 45");
+    Bytes big = hexBytes ("52 00 6E 45");
     for (int i = 0; big.size() < 304; ++i)
         big.push_back ((uint8_t) (i & 0x7F));
     ASSERT_TRUE (m.match (sysEx (big)));
     EXPECT_EQ (m.bytes, big);
     EXPECT_EQ (m.dataStart(), 4u);
 
-    const Bytes small = hex ("52 00 6E 45 01 02 03 04 05 06");
+    const Bytes small = hexBytes ("52 00 6E 45 01 02 03 04 05 06");
     ASSERT_TRUE (m.match (sysEx (small)));
     EXPECT_EQ (m.bytes, small);
 
     // A failed match keeps the last reply.
-    EXPECT_FALSE (m.match (sysEx (hex ("52 00 6E 46 01"))));
+    EXPECT_FALSE (m.match (sysEx (hexBytes ("52 00 6E 46 01"))));
     EXPECT_EQ (m.bytes, small);
 }
 
 TEST (SysExMessage, MatchBytesNeverReadsPastWhatItIsGiven)
 {
     SysExMessage m = sysExTemplate (paramChange);
-    const Bytes shortData = hex ("52 00 6E 64 03 00");
+    const Bytes shortData = hexBytes ("52 00 6E 64 03 00");
     EXPECT_FALSE (m.matchBytes (shortData.data(), shortData.size()));
     EXPECT_FALSE (m.matchBytes (nullptr, 13));
 }
@@ -161,8 +140,8 @@ TEST (SysExMessage, CopiesAreIndependent)
 {
     const SysExMessage original = sysExTemplate (paramChange);
     SysExMessage copy (original);
-    ASSERT_TRUE (copy.match (midi ("F0 52 00 6E 64 03 00 01 02 03 04 05 06 07 F7")));
-    EXPECT_EQ (original.bytes, hex (paramChange));
+    ASSERT_TRUE (copy.match (midiFromHex ("F0 52 00 6E 64 03 00 01 02 03 04 05 06 07 F7")));
+    EXPECT_EQ (original.bytes, hexBytes (paramChange));
 }
 
 struct FillCase
@@ -220,9 +199,9 @@ TEST (SysExMessage, FillWritesPlaceholdersInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        SysExMessage m (hex (c.templateBytes), c.trailing, c.isSysEx);
-        EXPECT_EQ (rawBytesOf (c.fill (m)), hex (c.expectedMidi));
-        EXPECT_EQ (m.templateLength, hex (c.templateBytes).size());
+        SysExMessage m (hexBytes (c.templateBytes), c.trailing, c.isSysEx);
+        EXPECT_EQ (rawBytesOf (c.fill (m)), hexBytes (c.expectedMidi));
+        EXPECT_EQ (m.templateLength, hexBytes (c.templateBytes).size());
     }
 }
 
@@ -230,8 +209,8 @@ TEST (SysExMessage, DataFillReplacesEarlierTrailingData)
 {
     SysExMessage m = sysExTemplate ("52 00 6E 45 FF", true);
     m.fill (Bytes{ 0x01, 0x02, 0x03, 0x04 });
-    EXPECT_EQ (rawBytesOf (m.fill (Bytes{ 0x05 })), hex ("F0 52 00 6E 45 05 F7"));
-    EXPECT_EQ (m.bytes, hex ("52 00 6E 45 05"));
+    EXPECT_EQ (rawBytesOf (m.fill (Bytes{ 0x05 })), hexBytes ("F0 52 00 6E 45 05 F7"));
+    EXPECT_EQ (m.bytes, hexBytes ("52 00 6E 45 05"));
 }
 
 TEST (SysExMessage, AnOutgoingSysExWithAnEightBitByteIsRefused)
@@ -267,13 +246,14 @@ TEST (SysExMessage, EqualityLooksAtTheTemplateOnly)
     const SysExMessage reply = sysExTemplate ("52 FF 6E 64 06", true);
 
     SysExMessage matched (reply);
-    ASSERT_TRUE (matched.match (midi ("F0 52 05 6E 64 06 11 22 F7")));
+    ASSERT_TRUE (matched.match (midiFromHex ("F0 52 05 6E 64 06 11 22 F7")));
     EXPECT_TRUE (matched == reply) << "placeholder and trailing bytes are not compared";
 
     EXPECT_FALSE (sysExTemplate ("52 FF 6E 64 07", true) == reply) << "a fixed byte differs";
     EXPECT_FALSE (sysExTemplate ("52 00 6E 64 06", true) == reply) << "placeholders differ";
     EXPECT_FALSE (sysExTemplate ("52 FF 6E 64 06 00", true) == reply) << "lengths differ";
-    EXPECT_TRUE (SysExMessage (hex ("52 FF 6E 64 06"), false, false) == reply) << "flags are not compared";
+    EXPECT_TRUE (SysExMessage (hexBytes ("52 FF 6E 64 06"), false, false) == reply)
+        << "flags are not compared";
 }
 
 struct ReadCase
@@ -313,7 +293,7 @@ TEST (SysExMessage, ReadersDecodeTheirFieldsAndAdvanceTheCursor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const SysExMessage m (hex (c.data), false, true);
+        const SysExMessage m (hexBytes (c.data), false, true);
         uint32_t pos = c.start;
         EXPECT_EQ (c.read (m, pos), c.value);
         EXPECT_EQ (pos, c.end);
@@ -322,7 +302,7 @@ TEST (SysExMessage, ReadersDecodeTheirFieldsAndAdvanceTheCursor)
 
 TEST (SysExMessage, StringAndDataReaders)
 {
-    const SysExMessage m (hex ("61 62 00 63 64 65 66 67"), false, true);
+    const SysExMessage m (hexBytes ("61 62 00 63 64 65 66 67"), false, true);
 
     uint32_t pos = 0;
     EXPECT_EQ (m.fetchString (pos, 4), "ab");
@@ -352,7 +332,7 @@ struct ReadErrorCase
 TEST (SysExMessage, EveryReaderFailsPastTheEndAndKeepsItsCursor)
 {
     // Twelve bytes.
-    const SysExMessage m (hex ("00 01 02 03 04 05 06 07 08 09 0A 0B"), false, true);
+    const SysExMessage m (hexBytes ("00 01 02 03 04 05 06 07 08 09 0A 0B"), false, true);
     uint8_t sink[16];
     const std::vector<ReadErrorCase> cases = {
         { "big-endian 32-bit", 10, [] (const SysExMessage& s, uint32_t& p) { s.fetchUint32 (p); },
@@ -394,12 +374,12 @@ TEST (SysExMessage, EveryReaderFailsPastTheEndAndKeepsItsCursor)
 TEST (SysExMessage, ReadersAreBoundedByTheLastMatchedReply)
 {
     SysExMessage m = sysExTemplate ("52 00 6E 45", true);
-    ASSERT_TRUE (m.match (sysEx (hex ("52 00 6E 45 7F 7F 7F 7F 0F 01 02"))));
+    ASSERT_TRUE (m.match (sysEx (hexBytes ("52 00 6E 45 7F 7F 7F 7F 0F 01 02"))));
     uint32_t pos = m.dataStart();
     EXPECT_EQ (m.fetchUint32L7 (pos), 0xFFFFFFFFu);
 
     // A shorter reply shrinks what may be read.
-    ASSERT_TRUE (m.match (sysEx (hex ("52 00 6E 45 01"))));
+    ASSERT_TRUE (m.match (sysEx (hexBytes ("52 00 6E 45 01"))));
     pos = m.dataStart();
     EXPECT_EQ (whatOf ([&] { m.fetchUint32L7 (pos); }),
                "ERROR: Fetching UINT32_L7 from message at pos: 9, data size: 5");
