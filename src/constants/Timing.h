@@ -14,6 +14,8 @@
     X (serverMonitorIntervalMs, 10000)                                                                       \
     X (httpConnectTimeoutMs, 10000)                                                                          \
     X (httpStallLimitMs, 10000)                                                                              \
+    X (effectLoadPollMs, 50)                                                                                 \
+    X (effectLoadWaitMs, 300000)                                                                             \
     /* Application shell */                                                                                  \
     X (settingsSaveDelayMs, 3000)                                                                            \
     X (quitRetryMs, 200)                                                                                     \
