@@ -4,7 +4,7 @@
 #include "catalogue/Cache.h"
 #include "catalogue/PlainName.h"
 #include "catalogue/ServerConnection.h"
-#include "catalogue/TrackedThreads.h"
+#include "device/TrackedThreads.h"
 #include "catalogue/VfxEffect.h"
 #include "catalogue/VfxModuleFiles.h"
 #include "constants/ServerLocations.h"

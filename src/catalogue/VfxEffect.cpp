@@ -2,7 +2,7 @@
 
 #include "catalogue/BinaryFormat.h"
 #include "catalogue/ServerConnection.h"
-#include "catalogue/TrackedThreads.h"
+#include "device/TrackedThreads.h"
 #include "catalogue/VfxModuleFiles.h"
 
 #include <system_error>

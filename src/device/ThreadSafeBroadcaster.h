@@ -1,6 +1,6 @@
 #pragma once
 
-#include "constants/Utilities.h"
+#include "device/TrackedThreads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,7 +46,7 @@ public:
     ThreadSafeBroadcaster (const ThreadSafeBroadcaster&) = delete;
     ThreadSafeBroadcaster& operator= (const ThreadSafeBroadcaster&) = delete;
 
-    virtual ~ThreadSafeBroadcaster() { joinCallThreads(); }
+    virtual ~ThreadSafeBroadcaster() { callThreads.joinAll(); }
 
     /** Appends the listener; false, and no change, when it is listed already. */
     virtual bool add (ListenerPtr listener)
@@ -81,23 +81,14 @@ public:
         if (!enabled)
             return;
 
-        joinFinishedCallThreads();
-
-        std::lock_guard<std::mutex> guard (lock);
-        for (const auto listener : listeners)
+        std::vector<ListenerPtr> snapshot;
         {
-            const auto worker = callThreads.emplace (callThreads.end());
-            try
-            {
-                worker->thread =
-                    std::thread ([this, fn, listener, worker] { runCallThread (listener, fn, worker); });
-            }
-            catch (...)
-            {
-                callThreads.erase (worker);
-                throw;
-            }
+            std::lock_guard<std::mutex> guard (lock);
+            snapshot = listeners;
         }
+
+        for (const auto listener : snapshot)
+            callThreads.start ([this, fn, listener] { invoke (listener, fn); });
     }
 
     /** Runs fn on every listener in turn, in registration order, on the calling thread. Does nothing
@@ -122,14 +113,6 @@ public:
     std::atomic<bool> enabled{ true };
 
 private:
-    struct CallThread
-    {
-        std::thread thread;
-        bool finished = false;
-    };
-
-    using CallThreadIterator = typename std::list<CallThread>::iterator;
-
     struct Running
     {
         ListenerPtr listener;
@@ -176,63 +159,9 @@ private:
                             [&] (const Running& r) { return r.listener == listener && r.thread != self; });
     }
 
-    void runCallThread (ListenerPtr listener, const Callback& fn, CallThreadIterator worker)
-    {
-        // Nothing may escape a thread of our own.
-        try
-        {
-            invoke (listener, fn);
-        }
-        catch (const std::exception& e)
-        {
-            debugLog ("%s", e.what());
-        }
-        catch (...)
-        {
-        }
-
-        // The last touch of this object: from here on the thread may be joined.
-        std::lock_guard<std::mutex> guard (lock);
-        worker->finished = true;
-    }
-
-    void joinFinishedCallThreads()
-    {
-        std::list<CallThread> finished;
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            for (auto it = callThreads.begin(); it != callThreads.end();)
-            {
-                const auto next = std::next (it);
-                if (it->finished)
-                    finished.splice (finished.end(), callThreads, it);
-                it = next;
-            }
-        }
-        for (auto& worker : finished)
-            worker.thread.join();
-    }
-
-    void joinCallThreads()
-    {
-        // A callback may still broadcast while we wait, so repeat until none is left.
-        for (;;)
-        {
-            std::list<CallThread> all;
-            {
-                std::lock_guard<std::mutex> guard (lock);
-                if (callThreads.empty())
-                    return;
-                all.splice (all.end(), callThreads);
-            }
-            for (auto& worker : all)
-                worker.thread.join();
-        }
-    }
-
     std::mutex lock;
     std::condition_variable idle;
     std::vector<ListenerPtr> listeners;
     std::vector<Running> running;
-    std::list<CallThread> callThreads;
+    TrackedThreads callThreads;
 };

@@ -1,6 +1,6 @@
 #include "catalogue/VfxEffect.h"
 #include "catalogue/ServerConnection.h"
-#include "catalogue/TrackedThreads.h"
+#include "device/TrackedThreads.h"
 #include "catalogue/VfxEffectList.h"
 #include "catalogue/VfxModuleFiles.h"
 #include "constants/Timing.h"

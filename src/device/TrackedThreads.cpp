@@ -1,4 +1,6 @@
-#include "catalogue/TrackedThreads.h"
+#include "device/TrackedThreads.h"
+
+#include "constants/Utilities.h"
 
 TrackedThreads::~TrackedThreads()
 {
@@ -16,9 +18,14 @@ void TrackedThreads::start (std::function<void()> work)
         worker->thread = std::thread (
             [this, worker, work = std::move (work)]
             {
+                // Nothing may escape a thread of our own.
                 try
                 {
                     work();
+                }
+                catch (const std::exception& e)
+                {
+                    debugLog ("%s", e.what());
                 }
                 catch (...)
                 {
