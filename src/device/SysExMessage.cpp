@@ -102,18 +102,8 @@ bool SysExMessage::matchBytes (const uint8_t* data, size_t n)
     if (n < templateLength || (data == nullptr && n > 0))
         return false;
 
-    // Placeholders are ascending, so one walk compares every fixed byte.
-    auto next = placeholders.begin();
-    for (size_t i = 0; i < templateLength; ++i)
-    {
-        if (next != placeholders.end() && *next == i)
-        {
-            ++next;
-            continue;
-        }
-        if (bytes[i] != data[i])
-            return false;
-    }
+    if (!fixedBytesEqual (data))
+        return false;
 
     for (const auto p : placeholders)
         bytes[p] = data[p];
@@ -126,11 +116,9 @@ bool SysExMessage::matchBytes (const uint8_t* data, size_t n)
     return true;
 }
 
-bool SysExMessage::operator== (const SysExMessage& other) const
+bool SysExMessage::fixedBytesEqual (const uint8_t* other) const
 {
-    if (templateLength != other.templateLength || placeholders != other.placeholders)
-        return false;
-
+    // Placeholders are ascending, so one walk compares every fixed byte.
     auto next = placeholders.begin();
     for (size_t i = 0; i < templateLength; ++i)
     {
@@ -139,10 +127,18 @@ bool SysExMessage::operator== (const SysExMessage& other) const
             ++next;
             continue;
         }
-        if (bytes[i] != other.bytes[i])
+        if (bytes[i] != other[i])
             return false;
     }
     return true;
+}
+
+bool SysExMessage::operator== (const SysExMessage& other) const
+{
+    if (templateLength != other.templateLength || placeholders != other.placeholders)
+        return false;
+
+    return fixedBytesEqual (other.bytes.data());
 }
 
 void SysExMessage::require (const char* kind, uint32_t pos, size_t width) const

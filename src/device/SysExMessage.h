@@ -99,5 +99,9 @@ public:
     bool isSysEx = true;
 
 private:
+    /** Whether other holds this object's bytes at every position below templateLength that is not a
+        placeholder; other must hold at least templateLength bytes. */
+    bool fixedBytesEqual (const uint8_t* other) const;
+
     void require (const char* kind, uint32_t pos, size_t width) const;
 };
