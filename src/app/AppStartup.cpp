@@ -3,9 +3,12 @@
 #include "app/AppUtils.h"
 #include "constants/SettingsKeys.h"
 #include "constants/Timing.h"
+#include "platform/HostSettings.h"
 #include "platform/PlatformFolders.h"
 
 const char* const AppStartup::missingLanguage = "<nonexist>";
+const char* const AppStartup::webRootKey = "serverWebRoot";
+const char* const AppStartup::archiveRootKey = "serverArchiveRoot";
 
 juce::PropertiesFile::Options AppStartup::settingsOptions (const juce::String& applicationName)
 {
@@ -34,7 +37,16 @@ juce::String AppStartup::setUp (juce::ApplicationProperties& properties, const j
     auto* settings = properties.getUserSettings();
     const auto language = resolveLanguage (*settings);
     installTranslation (language);
+    applyServerSettings (*settings);
     return language;
+}
+
+void AppStartup::applyServerSettings (juce::PropertiesFile& settings)
+{
+    if (settings.containsKey (webRootKey))
+        HostSettings::setWebRoot (settings.getValue (webRootKey).trim().toStdString());
+    if (settings.containsKey (archiveRootKey))
+        HostSettings::setArchiveRoot (settings.getValue (archiveRootKey).trim().toStdString());
 }
 
 juce::String AppStartup::resolveLanguage (juce::PropertiesFile& settings)

@@ -14,13 +14,22 @@ public:
     /** The marker a read of "language" gives when the key is absent. */
     static const char* const missingLanguage;
 
+    /** Optional settings that point the application at other servers than the built-in ones: whole
+        root addresses ending in "/" (scheme included). Read at start when present; never written. */
+    static const char* const webRootKey;
+    static const char* const archiveRootKey;
+
     /** The options of the one user settings file: "<applicationName>.settings" in the application
         support folder, XML, saved 3000 ms after a change. */
     static juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName);
 
     /** Gives the settings object its storage parameters, resolves the language (write-back
-        included) and installs or removes the translation table. Returns the language. */
+        included), installs or removes the translation table and takes the server roots.
+        Returns the language. */
     static juce::String setUp (juce::ApplicationProperties& properties, const juce::String& applicationName);
+
+    /** Hands the server roots of the settings, where present, to HostSettings. */
+    static void applyServerSettings (juce::PropertiesFile& settings);
 
     /** "language" from the user settings; when absent the system's language. Written back either
         way, so the key exists from the first start on. */

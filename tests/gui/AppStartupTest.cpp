@@ -11,6 +11,7 @@
 #include "app/TonewrightApplication.h"
 #include "constants/SettingsKeys.h"
 #include "constants/Timing.h"
+#include "platform/HostSettings.h"
 #include "platform/PlatformFolders.h"
 #include "support/DebugLogCapture.h"
 #include "support/MessageLoop.h"
@@ -108,6 +109,25 @@ TEST_F (StartupTest, ResolvesWritesBackAndTranslatesTheLanguage)
 
         EXPECT_EQ (settingsFile().loadFileAsString(), settingsXml (c.language));
     }
+}
+
+TEST_F (StartupTest, ServerRootsComeFromTheSettingsWhenPresent)
+{
+    ASSERT_TRUE (settingsFile().replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+        "  <VALUE name=\"language\" val=\"en\"/>\r\n"
+        "  <VALUE name=\"serverArchiveRoot\" val=\"http://127.0.0.1:8080\"/>\r\n"
+        "</PROPERTIES>\r\n"));
+    {
+        juce::ApplicationProperties properties;
+        AppStartup::setUp (properties, appName);
+    }
+    EXPECT_EQ (HostSettings::getArchiveRoot(), "http://127.0.0.1:8080/");
+    EXPECT_EQ (HostSettings::getWebRoot(), HostSettings::defaultWebRoot) << "absent: the built-in one stays";
+
+    // Nothing of it is written back: the file still holds only what it held.
+    EXPECT_FALSE (settingsFile().loadFileAsString().contains ("serverWebRoot"));
+    HostSettings::setArchiveRoot ("");
 }
 
 TEST_F (StartupTest, SettingsFileOptionsAreTheApplicationsOwn)
