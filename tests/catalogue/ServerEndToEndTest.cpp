@@ -150,6 +150,16 @@ protected:
         serveEverything();
     }
 
+    /** Starts the connection as the application does: the listener registered, the server's port
+        names handed to the device link's candidate list. */
+    void start (ServerConnection& connection, Listener& listener)
+    {
+        connection.add (&listener);
+        connection.setPortNamesHandler ([this] (std::vector<std::string> names)
+                                        { midi.setPortNames (std::move (names)); });
+        connection.start();
+    }
+
     void serveEverything()
     {
         server.setRoute ("/web/", Response::ok ("<html/>"));
@@ -258,10 +268,7 @@ TEST_F (ServerEndToEndTest, APassFillsTheCatalogueAndARestartOfflineRebuildsItFr
     {
         ServerConnection connection;
         Listener listener (connection);
-        connection.add (&listener);
-        connection.setPortNamesHandler ([this] (std::vector<std::string> names)
-                                        { midi.setPortNames (std::move (names)); });
-        connection.start();
+        start (connection, listener);
 
         ASSERT_TRUE (listener.waitFor ("status 2"));
         EXPECT_TRUE (listener.loadsFinishedAtServerInfo);
@@ -327,10 +334,7 @@ TEST_F (ServerEndToEndTest, APassFillsTheCatalogueAndARestartOfflineRebuildsItFr
 
     ServerConnection connection;
     Listener listener (connection);
-    connection.add (&listener);
-    connection.setPortNamesHandler ([this] (std::vector<std::string> names)
-                                    { midi.setPortNames (std::move (names)); });
-    connection.start();
+    start (connection, listener);
 
     ASSERT_TRUE (listener.waitFor ("news"));
     EXPECT_TRUE (listener.loadsFinishedAtServerInfo);

@@ -1,6 +1,8 @@
 #include "device/CommandRegistry.h"
 #include "device/CommandManager.h"
 
+#include "support/FamilyHandlers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,13 +228,7 @@ Command::Handler letterHandler (char letter)
 
 CommandHandlers letterHandlers()
 {
-    CommandHandlers handlers;
-    handlers.commandReceived = letterHandler ('C');
-    handlers.filesystemCommandReceived = letterHandler ('F');
-    handlers.fxCommandReceived = letterHandler ('X');
-    handlers.patchCommandReceived = letterHandler ('P');
-    handlers.linuxCommandReceived = letterHandler ('L');
-    return handlers;
+    return familyHandlers (letterHandler);
 }
 
 char handlerLetter (Command& command)

@@ -5,6 +5,8 @@
 #include "support/SimulatedDevicePorts.h"
 #include "support/VirtualMidiBackend.h"
 
+#include "support/FamilyHandlers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -40,13 +42,7 @@ class HandlerLog
 public:
     CommandHandlers handlers()
     {
-        CommandHandlers h;
-        h.commandReceived = handler ('C');
-        h.filesystemCommandReceived = handler ('F');
-        h.fxCommandReceived = handler ('X');
-        h.patchCommandReceived = handler ('P');
-        h.linuxCommandReceived = handler ('L');
-        return h;
+        return familyHandlers ([this] (char family) { return handler (family); });
     }
 
     std::vector<Call> calls() const
