@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/PatchContext.h"
+#include "catalogue/formats/PatchContext.h"
 
 /** Device answers for the fuzz targets: a connected embedded device, language chosen per input. */
 class FuzzContext : public PatchContext

@@ -1,6 +1,6 @@
 // The device's effect list file, read when the device connects.
 
-#include "catalogue/FxListFile.h"
+#include "catalogue/formats/FxListFile.h"
 
 #include <cstddef>
 #include <cstdint>

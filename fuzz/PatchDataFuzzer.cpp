@@ -2,8 +2,8 @@
 // place and parse the edited data again.
 
 #include "FuzzContext.h"
-#include "catalogue/BinaryFormat.h"
-#include "catalogue/PatchData.h"
+#include "catalogue/formats/BinaryFormat.h"
+#include "catalogue/formats/PatchData.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The server lists: JSON texts as the archive server (or a cache file) gives them, each handed to
 // its processor. The first byte picks the processor.
 
-#include "catalogue/ServerConnection.h"
-#include "catalogue/VfxEffect.h"
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/server/ServerConnection.h"
 #include "constants/Timing.h"
 #include "platform/PlatformFolders.h"
 

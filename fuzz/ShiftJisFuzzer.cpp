@@ -1,6 +1,6 @@
 // Texts of the device in both directions, and JSON taken from a module chunk.
 
-#include "catalogue/BinaryFormat.h"
+#include "catalogue/formats/BinaryFormat.h"
 
 #include <cstddef>
 #include <cstdint>

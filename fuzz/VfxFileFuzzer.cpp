@@ -1,10 +1,10 @@
 // Effect module files as the server and the device deliver them: parse in both languages, and again
 // behind a well-formed header so that the fuzzer reaches the chunks quickly.
 
-#include "catalogue/BinaryFormat.h"
-#include "catalogue/ServerConnection.h"
-#include "catalogue/VfxEffect.h"
-#include "catalogue/VfxModuleFiles.h"
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/effects/VfxFileParser.h"
+#include "catalogue/formats/BinaryFormat.h"
+#include "device/ErrorReporter.h"
 #include "platform/BmpReader.h"
 
 #include <cstddef>
@@ -13,14 +13,7 @@
 
 namespace
 {
-class Language : public ConnectionListener
-{
-public:
-    void getLanguage (std::string& language) override { language = answer; }
-    std::string answer = "en";
-};
-
-void parse (ServerConnection& connection, const juce::MemoryBlock& data, uint32_t expectedId)
+void parse (ErrorReporter& errors, bool english, const juce::MemoryBlock& data, uint32_t expectedId)
 {
     VfxEffect effect;
     effect.fileName = "Fuzz.zip";
@@ -28,11 +21,11 @@ void parse (ServerConnection& connection, const juce::MemoryBlock& data, uint32_
     effect.expectedId = expectedId;
     try
     {
-        parseVfxData (connection, data, effect, true);
+        parseVfxData (errors, english, data, effect, true);
     }
     catch (const std::runtime_error&)
     {
-        if (effect.loadState.load() == VfxEffect::loaded || connection.getLastError() == "-")
+        if (effect.loadState.load() == VfxEffect::loaded || errors.getLastError() == "-")
             __builtin_trap(); // a failure is recorded and never marks the record loaded
         return;
     }
@@ -49,17 +42,12 @@ void parse (ServerConnection& connection, const juce::MemoryBlock& data, uint32_
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static ServerConnection connection;
-    static Language language;
-    static const bool added = connection.add (&language);
-    (void) added;
-
-    language.answer = size > 0 && (data[0] & 1) != 0 ? "ja" : "en";
-    connection.IsEnglish();
-    connection.clearErrors();
+    static ErrorReporter errors;
+    const bool english = !(size > 0 && (data[0] & 1) != 0);
+    errors.clearErrors();
 
     const juce::MemoryBlock raw (data, size);
-    parse (connection, raw, 0);
+    parse (errors, english, raw, 0);
 
     if (size >= 0x88)
     {
@@ -67,9 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         auto* bytes = static_cast<uint8_t*> (framed.getData());
         writeU32 (chunkTag ("VFXF"), bytes);
         writeU32 ((uint32_t) (bytes[0x84] % (size - 0x88 + 1)), bytes + 0x84);
-        parse (connection, framed, readU32 (bytes + 0x60));
-        parse (connection, framed, readU32 (bytes + 0x60) ^ 1);
+        parse (errors, english, framed, readU32 (bytes + 0x60));
+        parse (errors, english, framed, readU32 (bytes + 0x60) ^ 1);
     }
-    connection.clearErrors();
+    errors.clearErrors();
     return 0;
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format
+    build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev clang-format
     juce-modules-source libasound2-dev libcurl4-openssl-dev libfreetype-dev
     libgtk-3-dev libwebkit2gtk-4.0-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libjpeg-dev libpng-dev

@@ -9,49 +9,44 @@ bash tools/setup.sh
 
 jobs=$(nproc)
 fuzz_seconds=${TW_FUZZ_SECONDS:-30}
-device_tests='^(constants|device|catalogue|controller|platform)\.'
-device_targets=(tw_tests_constants tw_tests_device tw_tests_catalogue tw_tests_platform)
+# The device-side test binaries are named once, in tests/CMakeLists.txt: the target
+# tw_device_side_tests builds them and their tests carry the label device_side.
+device_side=(--target tw_device_side_tests)
+
+# A compiler cache keeps a second run, and the stages that share flags, from compiling JUCE again.
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+fi
 
 configure() # folder, extra cmake arguments...
 {
     local folder=$1
     shift
-    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$folder.configure.log" 2>&1 \
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@" > "$folder.configure.log" 2>&1 \
         || { cat "$folder.configure.log"; return 1; }
-}
-
-existing_targets() # folder, targets... -> the targets this tree defines
-{
-    local folder=$1
-    shift
-    local all
-    all=$(cmake --build "$folder" --target help)
-    for t in "$@"; do
-        grep -q "^$t:" <<< "$all" && echo "$t"
-    done
 }
 
 echo "== Build and run every test"
 mkdir -p build
 configure build -DTW_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs")
+(cd build && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 echo "== Device side under ThreadSanitizer"
 mkdir -p build-tsan
 configure build-tsan -DTW_SANITIZE=thread -DTW_BUILD_APP=OFF
-mapfile -t targets < <(existing_targets build-tsan "${device_targets[@]}")
-cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
+cmake --build build-tsan -j "$jobs" "${device_side[@]}"
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --output-on-failure -j "$jobs" -R "$device_tests")
+    ctest --output-on-failure --no-tests=error -j "$jobs" -L device_side)
 
 echo "== Device side under AddressSanitizer and UndefinedBehaviorSanitizer"
 mkdir -p build-asan
 configure build-asan -DTW_SANITIZE=address,undefined -DTW_BUILD_APP=OFF
-mapfile -t targets < <(existing_targets build-asan "${device_targets[@]}")
-cmake --build build-asan -j "$jobs" --target "${targets[@]}"
+cmake --build build-asan -j "$jobs" "${device_side[@]}"
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
-    ctest --output-on-failure -j "$jobs" -R "$device_tests")
+    ctest --output-on-failure --no-tests=error -j "$jobs" -L device_side)
 
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== Fuzz targets, ${fuzz_seconds} s each"

@@ -6,10 +6,6 @@
 #include "platform/HostSettings.h"
 #include "platform/PlatformFolders.h"
 
-const char* const AppStartup::missingLanguage = "<nonexist>";
-const char* const AppStartup::webRootKey = "serverWebRoot";
-const char* const AppStartup::archiveRootKey = "serverArchiveRoot";
-
 juce::PropertiesFile::Options AppStartup::settingsOptions (const juce::String& applicationName)
 {
     juce::PropertiesFile::Options options;

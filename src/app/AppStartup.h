@@ -11,14 +11,6 @@
 class AppStartup
 {
 public:
-    /** The marker a read of "language" gives when the key is absent. */
-    static const char* const missingLanguage;
-
-    /** Optional settings that point the application at other servers than the built-in ones: whole
-        root addresses ending in "/" (scheme included). Read at start when present; never written. */
-    static const char* const webRootKey;
-    static const char* const archiveRootKey;
-
     /** The options of the one user settings file: "<applicationName>.settings" in the application
         support folder, XML, saved 3000 ms after a change. */
     static juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName);

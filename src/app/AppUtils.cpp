@@ -1,18 +1,17 @@
 #include "app/AppUtils.h"
 
+#include "constants/DataFolders.h"
 #include "constants/Utilities.h"
 #include "platform/PlatformFolders.h"
 
 juce::File AppUtils::GetDataDirectory()
 {
-    return PlatformFolders::documents().getChildFile ("VORN Tone Wright");
+    return DataFolders::libraries();
 }
 
 juce::File AppUtils::GetLegacyDataDirectory()
 {
-    return PlatformFolders::applicationSupport()
-        .getChildFile ("VORN Tone Wright")
-        .getChildFile ("VFXMacApplication");
+    return DataFolders::legacyLibraries();
 }
 
 std::string AppUtils::GetProperty (const std::string& name)

@@ -1,14 +1,13 @@
 #include "app/DefaultTypefaces.h"
 
-#include "app/AppGlobals.h"
-#include "app/AppStartup.h"
+#include "constants/AppGlobals.h"
 #include "constants/SettingsKeys.h"
 
 namespace
 {
 bool isJapanese()
 {
-    return getAppProperties()->getUserSettings()->getValue (languageKey, AppStartup::missingLanguage) == "ja";
+    return getAppProperties()->getUserSettings()->getValue (languageKey, missingLanguage) == "ja";
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 #include "app/DeviceScreen.h"
 
-#include "app/AppFont.h"
-#include "app/AppPictures.h"
+#include "app/widgets/AppFont.h"
+#include "app/widgets/AppPictures.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "app/AppCommandIds.h"
-#include "app/AppGlobals.h"
 #include "app/DeviceScreenComponent.h"
 #include "app/DeviceStateSource.h"
 #include "app/TonewrightLookAndFeel.h"
+#include "constants/AppGlobals.h"
 
 namespace
 {

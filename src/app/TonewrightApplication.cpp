@@ -1,8 +1,8 @@
 #include "app/TonewrightApplication.h"
 
-#include "app/AppGlobals.h"
 #include "app/AppStartup.h"
 #include "app/MainWindow.h"
+#include "constants/AppGlobals.h"
 #include "constants/Timing.h"
 
 class TonewrightApplication::AsyncQuitRetrier : private juce::Timer

@@ -1,9 +1,9 @@
 #include "app/TonewrightLookAndFeel.h"
 
-#include "app/AppFont.h"
-#include "app/AppPictures.h"
 #include "app/DefaultTypefaces.h"
-#include "app/TonewrightWindowButton.h"
+#include "app/widgets/AppFont.h"
+#include "app/widgets/AppPictures.h"
+#include "app/widgets/TonewrightWindowButton.h"
 #include "platform/HostFonts.h"
 
 namespace

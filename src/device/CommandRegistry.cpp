@@ -1,7 +1,7 @@
 #include "device/CommandRegistry.h"
 
-#include "constants/DeviceMessages.h"
 #include "device/CommandManager.h"
+#include "device/DeviceMessages.h"
 
 namespace
 {

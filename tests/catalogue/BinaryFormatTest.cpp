@@ -1,4 +1,4 @@
-#include "catalogue/BinaryFormat.h"
+#include "catalogue/formats/BinaryFormat.h"
 #include "constants/DeviceTables.h"
 #include "device/SysExCodecs.h"
 #include "support/FixtureBytes.h"

@@ -1,4 +1,4 @@
-#include "catalogue/Cache.h"
+#include "catalogue/server/Cache.h"
 #include "support/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "catalogue/Downloads.h"
-#include "catalogue/ServerConnection.h"
+#include "catalogue/server/Downloads.h"
+#include "catalogue/server/ServerConnection.h"
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
 #include "support/LoopbackHttpServer.h"

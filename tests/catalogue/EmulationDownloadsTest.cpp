@@ -1,5 +1,5 @@
-#include "catalogue/Cache.h"
-#include "catalogue/ServerConnection.h"
+#include "catalogue/server/Cache.h"
+#include "catalogue/server/ServerConnection.h"
 #include "constants/Timing.h"
 #include "support/DebugLogCapture.h"
 #include "support/LoopbackHttpServer.h"

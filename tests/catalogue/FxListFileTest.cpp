@@ -1,4 +1,4 @@
-#include "catalogue/FxListFile.h"
+#include "catalogue/formats/FxListFile.h"
 #include "support/FxListBuilder.h"
 #include "support/HandWrittenFormats.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/HttpClient.h"
+#include "catalogue/server/HttpClient.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "catalogue/ServerConnection.h"
-#include "catalogue/Cache.h"
+#include "catalogue/server/ServerConnection.h"
+#include "catalogue/server/Cache.h"
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
 #include "support/LoopbackHttpServer.h"

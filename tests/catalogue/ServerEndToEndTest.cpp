@@ -1,10 +1,10 @@
 // The server connection against a loopback archive server that serves every list, module, icon and
 // archive the system fetches: a download pass, then a restart offline that works from the cache.
 
-#include "catalogue/Cache.h"
-#include "catalogue/ServerConnection.h"
-#include "catalogue/VfxEffect.h"
-#include "catalogue/VfxModuleFiles.h"
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/server/Cache.h"
+#include "catalogue/server/ServerConnection.h"
+#include "catalogue/server/VfxModuleFiles.h"
 #include "constants/Timing.h"
 #include "device/MidiManager.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,4 +1,4 @@
-#include "catalogue/StagedFile.h"
+#include "platform/StagedFile.h"
 #include "support/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>

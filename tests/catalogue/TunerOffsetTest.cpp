@@ -1,4 +1,4 @@
-#include "catalogue/TunerOffset.h"
+#include "catalogue/formats/TunerOffset.h"
 
 #include <gtest/gtest.h>
 

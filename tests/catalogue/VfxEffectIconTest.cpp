@@ -1,5 +1,5 @@
-#include "catalogue/VfxEffectIcon.h"
-#include "catalogue/VfxEffect.h"
+#include "catalogue/formats/VfxEffectIcon.h"
+#include "catalogue/effects/VfxEffect.h"
 #include "support/BmpBuilder.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedUserFolders.h"

@@ -1,6 +1,6 @@
-#include "catalogue/VfxEffectList.h"
-#include "catalogue/VfxEffect.h"
-#include "catalogue/VfxEffectRegistryStorage.h"
+#include "catalogue/effects/VfxEffectList.h"
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/effects/VfxEffectRegistryStorage.h"
 
 #include <gtest/gtest.h>
 

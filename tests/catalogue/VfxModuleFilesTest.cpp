@@ -1,7 +1,8 @@
-#include "catalogue/VfxModuleFiles.h"
-#include "catalogue/Cache.h"
-#include "catalogue/ServerConnection.h"
-#include "catalogue/VfxEffect.h"
+#include "catalogue/server/VfxModuleFiles.h"
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/effects/VfxFileParser.h"
+#include "catalogue/server/Cache.h"
+#include "catalogue/server/ServerConnection.h"
 #include "platform/HostSettings.h"
 #include "support/DebugLogCapture.h"
 #include "support/HandWrittenFormats.h"
@@ -133,7 +134,7 @@ TEST_F (VfxModuleFilesTest, ParsesTheHandWrittenModule)
     effect.expectedId = 0x02000021;
     DebugLogCapture log;
 
-    parseVfxData (connection, toBlock (handWrittenModule()), effect, false);
+    parseVfxData (connection, connection.isEnglishCached(), toBlock (handWrittenModule()), effect, false);
 
     EXPECT_EQ (effect.compatibility.generationMask, 0x0Cu);
     EXPECT_EQ (effect.compatibility.modelMask, 0x0000000100000001u);
@@ -174,7 +175,8 @@ TEST_F (VfxModuleFilesTest, KeepsTheCatalogueNameAndMarksLoadedWhenAsked)
 {
     VfxEffect effect;
     effect.name = "Catalogue Name";
-    parseVfxData (connection, toBlock (HandWrittenFormats::vfxFile()), effect, true);
+    parseVfxData (connection, connection.isEnglishCached(), toBlock (HandWrittenFormats::vfxFile()), effect,
+                  true);
 
     EXPECT_EQ (effect.name, "Catalogue Name");
     EXPECT_EQ (effect.secondName, "COMP");
@@ -195,13 +197,15 @@ TEST_F (VfxModuleFilesTest, ReadsTheChunksOfTheCachedLanguage)
     VfxEffect effect;
     effect.localPath = "/lib/Comp_1.vf2";
     effect.fileName = "Comp.zip";
-    expectFailure ([&] { parseVfxData (connection, VfxFileBuilder().block(), effect, false); },
-                   "PRMx chunk not found in /lib/Comp_1.vf2 (Comp.zip)");
+    expectFailure (
+        [&]
+        { parseVfxData (connection, connection.isEnglishCached(), VfxFileBuilder().block(), effect, false); },
+        "PRMx chunk not found in /lib/Comp_1.vf2 (Comp.zip)");
 
     VfxEffect japaneseEffect;
     const auto module =
         VfxFileBuilder().japanese().description ("\x89\xb9").parameter ({ "J", "x", false, true });
-    parseVfxData (connection, module.block(), japaneseEffect, false);
+    parseVfxData (connection, connection.isEnglishCached(), module.block(), japaneseEffect, false);
     EXPECT_EQ (japaneseEffect.description, "\xe9\x9f\xb3");
     ASSERT_EQ (japaneseEffect.parameters.size(), 1u);
     EXPECT_EQ (japaneseEffect.parameters[0].name, "J");
@@ -250,14 +254,14 @@ TEST_F (VfxModuleFilesTest, ParsingNeverWaitsForTheListeners)
     while (busy.asked == 0)
         std::this_thread::yield();
 
-    auto parsing =
-        std::async (std::launch::async,
-                    [&]
-                    {
-                        VfxEffect effect;
-                        parseVfxData (connection, toBlock (HandWrittenFormats::vfxFile()), effect, false);
-                        return effect.secondName;
-                    });
+    auto parsing = std::async (std::launch::async,
+                               [&]
+                               {
+                                   VfxEffect effect;
+                                   parseVfxData (connection, connection.isEnglishCached(),
+                                                 toBlock (HandWrittenFormats::vfxFile()), effect, false);
+                                   return effect.secondName;
+                               });
     const bool parsedMeanwhile = parsing.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
     EXPECT_TRUE (parsedMeanwhile);
     EXPECT_EQ (busy.asked.load(), 1) << "the parse reads the cached language";
@@ -320,7 +324,9 @@ TEST_F (VfxModuleFilesTest, RefusesBrokenModulesWithTheirMessages)
         effect.fileName = "Comp.zip";
         effect.localPath = path;
         effect.expectedId = c.expectedId;
-        expectFailure ([&] { parseVfxData (connection, toBlock (c.bytes), effect, true); }, c.message);
+        expectFailure (
+            [&] { parseVfxData (connection, connection.isEnglishCached(), toBlock (c.bytes), effect, true); },
+            c.message);
         EXPECT_NE (effect.loadState.load(), (uint32_t) VfxEffect::loaded);
     }
 }
@@ -331,7 +337,8 @@ TEST_F (VfxModuleFilesTest, AFailedParseKeepsWhatItFilledBefore)
     effect.fileName = "Comp.zip";
     effect.expectedId = 0x0F000001;
     const auto module = VfxFileBuilder().parameter ({ "Level", "", false, false });
-    EXPECT_THROW (parseVfxData (connection, module.block(), effect, false), std::runtime_error);
+    EXPECT_THROW (parseVfxData (connection, connection.isEnglishCached(), module.block(), effect, false),
+                  std::runtime_error);
     EXPECT_EQ (effect.parameters.size(), 1u);
     EXPECT_EQ (effect.effectId, 0x01000010u);
     EXPECT_EQ (effect.name, "") << "the names come after the id check";

@@ -1,5 +1,5 @@
-#include "constants/DeviceMessages.h"
 #include "device/CommandManager.h"
+#include "device/DeviceMessages.h"
 
 #include "CommandLink.h"
 

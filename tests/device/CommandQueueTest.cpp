@@ -1,7 +1,7 @@
-#include "constants/DeviceMessages.h"
 #include "constants/Timing.h"
 #include "device/BasicRespondence.h"
 #include "device/CommandManager.h"
+#include "device/DeviceMessages.h"
 
 #include "CommandLink.h"
 #include "support/DebugLogCapture.h"

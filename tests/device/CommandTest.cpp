@@ -1,5 +1,5 @@
 #include "device/Command.h"
-#include "constants/DeviceMessages.h"
+#include "device/DeviceMessages.h"
 
 #include "CommandLink.h"
 #include "support/DebugLogCapture.h"

@@ -1,5 +1,5 @@
-#include "constants/DeviceMessages.h"
 #include "device/BasicRespondence.h"
+#include "device/DeviceMessages.h"
 #include "device/FsRespondence.h"
 
 #include "support/SimulatedDevice.h"

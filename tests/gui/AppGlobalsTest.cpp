@@ -1,4 +1,4 @@
-#include "app/AppGlobals.h"
+#include "constants/AppGlobals.h"
 
 #include <gtest/gtest.h>
 

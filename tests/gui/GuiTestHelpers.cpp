@@ -1,8 +1,8 @@
 #include "GuiTestHelpers.h"
 
 #include "ScopedLanguage.h"
-#include "app/AppGlobals.h"
 #include "app/AppStartup.h"
+#include "constants/AppGlobals.h"
 #include "constants/SettingsKeys.h"
 #include "support/GuiTestOutput.h"
 

@@ -5,9 +5,9 @@
 #include "GuiTestHelpers.h"
 #include "ScopedLanguage.h"
 #include "app/AppCommandIds.h"
-#include "app/AppGlobals.h"
 #include "app/DeviceStateSource.h"
 #include "app/TonewrightLookAndFeel.h"
+#include "constants/AppGlobals.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

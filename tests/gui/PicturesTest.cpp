@@ -2,7 +2,7 @@
 // whose content a Part fixes drawn as described.
 
 #include "GuiTestHelpers.h"
-#include "app/AppPictures.h"
+#include "app/widgets/AppPictures.h"
 
 #include <gtest/gtest.h>
 

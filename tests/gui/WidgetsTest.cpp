@@ -2,12 +2,12 @@
 // and the message dialog, in each of their states.
 
 #include "GuiTestHelpers.h"
-#include "app/HSImageButton.h"
-#include "app/LoadingIndicatorComponent.h"
 #include "app/MainWindow.h"
-#include "app/TWDialogComponent.h"
-#include "app/TWImageComponent.h"
-#include "app/TWTransparentButton.h"
+#include "app/dialogs/TWDialogComponent.h"
+#include "app/widgets/HSImageButton.h"
+#include "app/widgets/LoadingIndicatorComponent.h"
+#include "app/widgets/TWImageComponent.h"
+#include "app/widgets/TWTransparentButton.h"
 #include "constants/Timing.h"
 #include "support/MessageLoop.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/PatchContext.h"
+#include "catalogue/formats/PatchContext.h"
 
 #include <cstdint>
 #include <functional>

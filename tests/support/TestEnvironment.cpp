@@ -3,6 +3,7 @@
 #include "platform/PlatformFolders.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,13 @@ juce::File currentHome;
 
 TestEnvironment::TestEnvironment()
 {
+    // With TZ unset the C library looks at its time-zone file again on every mktime (juce::Time
+    // does that while unpacking archives), writing its own state on whatever thread asks. A fixed
+    // TZ makes it read the zone once, before any thread of ours starts.
+    if (std::getenv ("TZ") == nullptr)
+        setenv ("TZ", ":/etc/localtime", 1);
+    tzset();
+
     std::string pattern =
         (juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName() + "/tw-test-XXXXXX")
             .toStdString();

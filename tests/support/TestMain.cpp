@@ -1,9 +1,13 @@
-#include "constants/Timing.h"
 #include "support/TestEnvironment.h"
+
+#if !TW_TESTS_WITHOUT_TIMING
+#include "constants/Timing.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#if !TW_TESTS_WITHOUT_TIMING
 namespace
 {
 /** Each test starts with the default timing table, whatever the one before it shortened. */
@@ -13,12 +17,15 @@ class TimingReset : public ::testing::EmptyTestEventListener
     void OnTestEnd (const ::testing::TestInfo&) override { Timing::get().reset(); }
 };
 } // namespace
+#endif
 
 int main (int argc, char** argv)
 {
     TestEnvironment environment;
     ::testing::InitGoogleTest (&argc, argv);
+#if !TW_TESTS_WITHOUT_TIMING
     ::testing::UnitTest::GetInstance()->listeners().Append (new TimingReset());
+#endif
 
     int result = 0;
     {

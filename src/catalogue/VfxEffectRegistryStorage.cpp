@@ -1,4 +1,0 @@
-#include "catalogue/VfxEffectRegistryStorage.h"
-
-std::vector<VfxEffect*> vfxEffectRegistry;
-std::mutex vfxEffectRegistryMutex;

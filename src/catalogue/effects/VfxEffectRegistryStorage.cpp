@@ -1,0 +1,4 @@
+#include "catalogue/effects/VfxEffectRegistryStorage.h"
+
+std::vector<VfxEffect*> vfxEffectRegistry;
+std::mutex vfxEffectRegistryMutex;
