@@ -9,6 +9,7 @@
     X (presenceCheckMs, 2000)                                                                                \
     X (commandWorkerIdleWakeMs, 1500)                                                                        \
     X (defaultRequestTimeoutMs, 5000)                                                                        \
+    X (midiOpenWaitMs, 10000)                                                                                \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

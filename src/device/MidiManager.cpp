@@ -1,53 +1,112 @@
 #include "device/MidiManager.h"
 
+#include "constants/Timing.h"
 #include "constants/Utilities.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <stdexcept>
 
-// An open handed to the message thread. The waiter and the message share it, so either may go first;
-// cancelling clears the owner, after which the message does nothing when it finally runs.
+// An open handed to the message thread. The opener and the message share it, so either may go first.
+// Once it is no longer waiting, the message does nothing when it finally runs.
 struct MidiManager::PendingOpen
 {
-    explicit PendingOpen (MidiManager* o)
-        : owner (o)
+    enum class Outcome
+    {
+        Waiting,
+        Running,
+        Ran,
+        CalledOff
+    };
+
+    PendingOpen (MidiManager& o, uint64_t g)
+        : owner (&o)
+        , generation (g)
     {
     }
 
+    // Message thread.
     void run()
     {
+        std::lock_guard<std::mutex> running (runLock);
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            if (outcome != Outcome::Waiting || owner == nullptr)
+                return;
+            outcome = Outcome::Running;
+        }
+
+        owner->openPortsRecorded (generation);
+
         std::lock_guard<std::mutex> guard (lock);
-        if (owner != nullptr)
-            owner->openPortsRecorded();
-        finish();
+        outcome = Outcome::Ran;
+        changed.notify_all();
     }
 
-    void cancel()
+    /** Calls it off unless it has begun; returns the outcome it had. Never waits: a close that comes
+        while it runs is caught by the close count instead. */
+    Outcome callOff()
     {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto before = outcome;
+        if (outcome == Outcome::Waiting)
+            outcome = Outcome::CalledOff;
+        changed.notify_all();
+        return before;
+    }
+
+    /** For the owner's shut-down: waits for a run under way, then makes sure none begins. */
+    void detach()
+    {
+        std::lock_guard<std::mutex> running (runLock);
         std::lock_guard<std::mutex> guard (lock);
         owner = nullptr;
-        finish();
+        if (outcome == Outcome::Waiting)
+            outcome = Outcome::CalledOff;
+        changed.notify_all();
     }
 
-    void wait()
+    /** Waits until it has run or been called off, at most ms (no bound when negative). */
+    void wait (int ms)
     {
         std::unique_lock<std::mutex> guard (lock);
-        finished.wait (guard, [this] { return done; });
+        const auto ended = [this] { return outcome == Outcome::Ran || outcome == Outcome::CalledOff; };
+        if (ms < 0)
+            changed.wait (guard, ended);
+        else
+            changed.wait_for (guard, std::chrono::milliseconds (ms), ended);
     }
 
 private:
-    void finish()
+    // Held while the open runs, so that the owner's shut-down can wait for it.
+    std::mutex runLock;
+    std::mutex lock;
+    std::condition_variable changed;
+    MidiManager* owner;
+    const uint64_t generation;
+    Outcome outcome = Outcome::Waiting;
+};
+
+// The open output and what a send through it needs. Shared with the sends under way, so the last one
+// to let go stops and destroys the port, never while a send uses it.
+struct MidiManager::SharedOutput
+{
+    SharedOutput (std::shared_ptr<MidiBackend> b, std::unique_ptr<MidiBackend::OutputPort> p)
+        : backend (std::move (b))
+        , port (std::move (p))
     {
-        done = true;
-        finished.notify_all();
     }
 
-    std::mutex lock;
-    std::condition_variable finished;
-    MidiManager* owner;
-    bool done = false;
+    ~SharedOutput() { port->stopBackgroundThread(); }
+
+    // Kept so that a send outliving the manager still has the backend of its port.
+    const std::shared_ptr<MidiBackend> backend;
+    const std::unique_ptr<MidiBackend::OutputPort> port;
+    // A port's sends do not overlap.
+    std::mutex sendLock;
 };
 
 namespace
@@ -89,7 +148,7 @@ MidiManager::~MidiManager()
 {
     cancelOpening();
 
-    std::unique_ptr<MidiBackend::OutputPort> output;
+    std::shared_ptr<SharedOutput> output;
     std::unique_ptr<MidiBackend::InputPort> input;
     {
         std::lock_guard<std::mutex> guard (portLock);
@@ -101,9 +160,7 @@ MidiManager::~MidiManager()
     if (input != nullptr)
         input->stop();
     input.reset();
-
-    if (output != nullptr)
-        output->stopBackgroundThread();
+    output.reset();
 }
 
 void MidiManager::setPortNames (std::vector<std::string> names)
@@ -123,10 +180,11 @@ std::string MidiManager::findPortName (bool input) const
     const auto candidates = getPortNames();
     const auto ports = input ? backend->getInputPorts() : backend->getOutputPorts();
 
-    // Candidate order decides first; among ports matching the same candidate, system order.
+    // Candidate order decides first; among ports matching the same candidate, system order. An empty
+    // candidate (a blank line of the server's list) is in every name, so it would take any port.
     for (const auto& candidate : candidates)
         for (const auto& port : ports)
-            if (!port.name.empty() && port.name.find (candidate) != std::string::npos)
+            if (!candidate.empty() && port.name.find (candidate) != std::string::npos)
                 return port.name;
 
     return {};
@@ -141,57 +199,73 @@ void MidiManager::open()
 {
     clearErrors();
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        {
-            std::lock_guard<std::mutex> guard (pendingLock);
-            if (openingCancelled)
-                return;
-        }
-        openPortsRecorded();
-        return;
-    }
-
-    auto pending = std::make_shared<PendingOpen> (this);
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    std::shared_ptr<PendingOpen> pending;
+    uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> guard (pendingLock);
         if (openingCancelled)
             return;
-        pendingOpen = pending;
+        generation = closeGeneration;
+        if (!onMessageThread)
+        {
+            pending = std::make_shared<PendingOpen> (*this, generation);
+            pendingOpens.push_back (pending);
+        }
     }
 
-    // A message loop that has gone or is quitting would never run the open.
+    if (onMessageThread)
+    {
+        openPortsRecorded (generation);
+        return;
+    }
+
+    // A message loop that has gone or is quitting never runs the open, and one that is held up must not
+    // hold up the opener for good: past the bound the open is called off.
     if ((new OpenMessage ([pending] { pending->run(); }))->post())
-        pending->wait();
-    else
-        debugLog ("ERROR opening Midi port!");
+        pending->wait (Timing::get().midiOpenWaitMs);
+
+    switch (pending->callOff())
+    {
+        case PendingOpen::Outcome::Waiting:
+            addError ("Error opening MIDI ports: no answer from the message thread");
+            debugLog ("ERROR opening Midi port!");
+            break;
+        case PendingOpen::Outcome::Running:
+            // The message thread is opening right now: its outcome stands, so wait for it.
+            pending->wait (-1);
+            break;
+        case PendingOpen::Outcome::Ran:
+        case PendingOpen::Outcome::CalledOff:
+            break;
+    }
 
     std::lock_guard<std::mutex> guard (pendingLock);
-    if (pendingOpen == pending)
-        pendingOpen.reset();
+    pendingOpens.erase (std::remove (pendingOpens.begin(), pendingOpens.end(), pending), pendingOpens.end());
 }
 
 void MidiManager::cancelOpening()
 {
-    std::shared_ptr<PendingOpen> pending;
+    std::vector<std::shared_ptr<PendingOpen>> pending;
     {
         std::lock_guard<std::mutex> guard (pendingLock);
         openingCancelled = true;
-        pending = std::move (pendingOpen);
+        pending = pendingOpens;
     }
 
-    if (pending != nullptr)
-        pending->cancel();
+    for (const auto& open : pending)
+        open->detach();
 }
 
-void MidiManager::openPortsRecorded()
+void MidiManager::openPortsRecorded (uint64_t generation)
 {
     try
     {
-        openPorts();
+        openPortsFor (generation);
     }
-    catch (const std::exception&)
+    catch (...)
     {
+        // Recorded already when it was ours; nothing may escape into the message loop.
         debugLog ("ERROR opening Midi port!");
     }
 }
@@ -204,13 +278,18 @@ void MidiManager::failOpening (const std::string& text)
 
 void MidiManager::openPorts()
 {
+    openPortsFor (closeGeneration);
+}
+
+void MidiManager::openPortsFor (uint64_t generation)
+{
     try
     {
         const auto inputName = findPortName (true);
         const auto outputName = findPortName (false);
 
         // Whatever was open before goes first, so a port is never held twice.
-        closePorts();
+        closeOpenPorts();
 
         auto output = backend->openOutput (identifierOf (backend->getOutputPorts(), outputName));
         auto input = backend->openInput (identifierOf (backend->getInputPorts(), inputName), this);
@@ -220,21 +299,44 @@ void MidiManager::openPorts()
         if (input == nullptr)
             failOpening ("Error opening input MIDI port: " + inputName);
 
-        std::lock_guard<std::mutex> guard (portLock);
-        midiOutput = std::move (output);
-        midiInput = std::move (input);
-        midiInput->start();
+        auto shared = std::make_shared<SharedOutput> (backend, std::move (output));
+        {
+            std::lock_guard<std::mutex> guard (portLock);
+
+            // A close that came while the ports were opening wins: they go again at once, below.
+            if (closeGeneration == generation)
+            {
+                midiOutput = std::move (shared);
+                midiInput = std::move (input);
+                midiInput->start();
+            }
+        }
     }
     catch (...)
     {
-        closePorts();
+        closeOpenPorts();
         throw;
     }
 }
 
 void MidiManager::closePorts()
 {
-    std::unique_ptr<MidiBackend::OutputPort> output;
+    std::vector<std::shared_ptr<PendingOpen>> pending;
+    {
+        std::lock_guard<std::mutex> guard (pendingLock);
+        ++closeGeneration;
+        pending = pendingOpens;
+    }
+
+    for (const auto& open : pending)
+        open->callOff();
+
+    closeOpenPorts();
+}
+
+void MidiManager::closeOpenPorts()
+{
+    std::shared_ptr<SharedOutput> output;
     std::unique_ptr<MidiBackend::InputPort> input;
     {
         std::lock_guard<std::mutex> guard (portLock);
@@ -243,11 +345,8 @@ void MidiManager::closePorts()
     }
 
     // Outside the lock: stopping the input waits for a delivery under way, and that delivery may send.
-    if (output != nullptr)
-    {
-        output->stopBackgroundThread();
-        output.reset();
-    }
+    // A send under way keeps the output; the last one out stops and destroys it.
+    output.reset();
 
     if (input != nullptr)
     {
@@ -258,15 +357,30 @@ void MidiManager::closePorts()
 
 void MidiManager::sendMessage (const juce::MidiMessage& message)
 {
-    std::lock_guard<std::mutex> guard (portLock);
-    if (midiOutput != nullptr)
-        midiOutput->sendMessageNow (message);
+    std::shared_ptr<SharedOutput> output;
+    {
+        std::lock_guard<std::mutex> guard (portLock);
+        output = midiOutput;
+    }
+
+    // Outside the port lock: the send may block while the device does not read.
+    if (output != nullptr)
+    {
+        std::lock_guard<std::mutex> guard (output->sendLock);
+        output->port->sendMessageNow (message);
+    }
 }
 
 bool MidiManager::isOpen() const
 {
     std::lock_guard<std::mutex> guard (portLock);
     return midiOutput != nullptr && midiInput != nullptr;
+}
+
+bool MidiManager::isOpenPending() const
+{
+    std::lock_guard<std::mutex> guard (pendingLock);
+    return !pendingOpens.empty();
 }
 
 void MidiManager::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)

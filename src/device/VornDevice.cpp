@@ -6,25 +6,32 @@
 #include <stdexcept>
 #include <system_error>
 
+namespace
+{
+// The states of a long device operation, during which the presence check holds back.
+bool isHeld (DeviceState state)
+{
+    switch (state)
+    {
+        case DeviceState::Loading:
+        case DeviceState::AllInitializing:
+        case DeviceState::Unloading:
+        case DeviceState::UpgradingFx:
+            return true;
+        default:
+            return false;
+    }
+}
+} // namespace
+
 VornDevice::PresenceAction VornDevice::decidePresence (bool isUserDisconnected, bool present,
                                                        bool presentBefore, DeviceState current)
 {
     if (isUserDisconnected)
         return !present && presentBefore ? PresenceAction::GoOffline : PresenceAction::Rearm;
 
-    if (present == (current == DeviceState::Connected))
+    if (present == (current == DeviceState::Connected) || isHeld (current))
         return PresenceAction::Rearm;
-
-    switch (current)
-    {
-        case DeviceState::Loading:
-        case DeviceState::AllInitializing:
-        case DeviceState::Unloading:
-        case DeviceState::UpgradingFx:
-            return PresenceAction::Rearm;
-        default:
-            break;
-    }
 
     return present ? PresenceAction::Connect : PresenceAction::TakeDown;
 }
@@ -50,13 +57,9 @@ void VornDevice::start()
         return;
     }
 
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
-        [] (void* device) -> void*
-        {
-            static_cast<VornDevice*> (device)->timerCallback();
-            return nullptr;
-        },
-        this);
+    // Posted through the timer rather than waited for: the caller may be what holds up the message
+    // thread, and shut-down stops a tick that has not run yet.
+    rearmAfter (0);
 }
 
 void VornDevice::shutdown()
@@ -96,6 +99,10 @@ void VornDevice::stopLink (bool derivedDisconnect)
     catch (const std::exception& e)
     {
         debugLog ("%s", e.what());
+    }
+    catch (...)
+    {
+        debugLog ("ERROR disconnecting: unknown exception");
     }
 
     midiManager.remove (&commandManager);
@@ -227,9 +234,14 @@ void VornDevice::timerCallback()
 
 void VornDevice::rearm()
 {
+    rearmAfter (Timing::get().presenceCheckMs);
+}
+
+void VornDevice::rearmAfter (int ms)
+{
     std::lock_guard<std::mutex> guard (rearmLock);
     if (!stopping)
-        startTimer (Timing::get().presenceCheckMs);
+        startTimer (ms);
 }
 
 bool VornDevice::startConnectThread (bool present)
@@ -261,47 +273,90 @@ void VornDevice::runConnect (bool present)
     connectThreadId = std::this_thread::get_id();
 
     if (present)
-    {
-        auto completed = std::make_shared<std::atomic<bool>> (false);
-        try
-        {
-            connect (
-                [this, completed] (bool ok)
-                {
-                    completed->store (true);
-                    completeConnect (ok);
-                });
-        }
-        catch (const std::exception& e)
-        {
-            debugLog ("%s", e.what());
-        }
-
-        // A connect that ended without its completion must not leave the presence check off for good;
-        // only a firmware update keeps it off, since the device is busy with itself until it restarts.
-        if (!completed->load() && getState() != DeviceState::UpdatingFirmware)
-            rearm();
-    }
+        runConnectSequence();
     else
-    {
-        // Not broadcast: the views see Disconnected next.
-        state.exchange (DeviceState::Unloading);
-        try
-        {
-            disconnect();
-        }
-        catch (const std::exception& e)
-        {
-            debugLog ("%s", e.what());
-        }
-
-        // The device vanished rather than being ejected, so it connects again when it returns.
-        userDisconnected = false;
-        rearm();
-    }
+        runTakeDown();
 
     connectThreadId = std::thread::id();
     connectRunning = false;
+}
+
+void VornDevice::runConnectSequence()
+{
+    auto completed = std::make_shared<std::atomic<bool>> (false);
+    std::string failure;
+    try
+    {
+        connect (
+            [this, completed] (bool ok)
+            {
+                completed->store (true);
+                completeConnect (ok);
+            });
+    }
+    catch (const std::exception& e)
+    {
+        failure = std::string ("ERROR connecting: ") + e.what();
+    }
+    catch (...)
+    {
+        failure = "ERROR connecting: unknown exception";
+    }
+
+    if (!failure.empty())
+        recordFailure (failure);
+
+    if (completed->load())
+        return;
+
+    // A connect that ended without its completion must not leave the presence check off for good, nor in
+    // a state it holds back in; only a firmware update keeps it off, since the device is busy with itself
+    // until it restarts. An Eject keeps the device off through the user's flag, whatever the state.
+    const auto left = getState();
+    if (!failure.empty() || isHeld (left))
+        completeConnect (false);
+    else if (left != DeviceState::UpdatingFirmware)
+        rearm();
+}
+
+void VornDevice::runTakeDown()
+{
+    // Not broadcast: the views see Disconnected next.
+    state.exchange (DeviceState::Unloading);
+
+    std::string failure;
+    try
+    {
+        disconnect();
+    }
+    catch (const std::exception& e)
+    {
+        failure = std::string ("ERROR disconnecting: ") + e.what();
+    }
+    catch (...)
+    {
+        failure = "ERROR disconnecting: unknown exception";
+    }
+
+    if (!failure.empty())
+    {
+        recordFailure (failure);
+
+        // The ports went with the device; whatever the disconnect left undone, the link is down.
+        midiManager.closePorts();
+        if (!stopping)
+            setState (DeviceState::Error);
+    }
+
+    // The device vanished rather than being ejected, so it connects again when it returns.
+    userDisconnected = false;
+    rearm();
+}
+
+void VornDevice::recordFailure (const std::string& text)
+{
+    addError (text);
+    debugLog ("%s", text.c_str());
 }
 
 void VornDevice::completeConnect (bool ok)

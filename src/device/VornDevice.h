@@ -30,13 +30,20 @@
     and reports through its completion, called before connect returns, which sets Connected or Error
     and resumes the presence check.
     A connect that returns without calling it resumes the check as well, unless a firmware update is
-    running (state UpdatingFirmware). After a disconnect nobody has cleared (the user's Eject) a present
-    device is left alone until it is unplugged, which gives Offline; resetConnection clears it.
+    running (state UpdatingFirmware); when it leaves a state the check holds back in (Loading,
+    AllInitializing, Unloading, UpgradingFx) it ends in Error, so that the device is tried again. A connect
+    or take-down that throws, whatever it throws, is recorded ("ERROR connecting: " or "ERROR
+    disconnecting: " with the exception's text, or "unknown exception") and ends in Error, unless its
+    completion has already reported; a failed take-down closes the ports too. After a disconnect nobody
+    has cleared (the user's Eject) a present device is left alone until it is unplugged, which gives
+    Offline; resetConnection clears it.
 
     Threads: the presence tick runs on the message thread; at most one connect thread exists, and it is
-    tracked: shutdown (and the destructor) end the run under way and join it. A class that overrides
-    connect or disconnect must call shutdown in its own destructor, before its members go. Destroy on
-    the message thread.
+    tracked: shutdown (and the destructor) end the run under way and join it. start, called elsewhere,
+    posts the first tick rather than waiting for the message thread. disconnect (the user's Eject, on the
+    message thread) calls off an open that waits for the message thread, and closing the ports never
+    waits for a send under way (see MidiManager). A class that overrides connect or disconnect must call
+    shutdown in its own destructor, before its members go. Destroy on the message thread.
 */
 class VornDevice : public ErrorReporter, public juce::Timer, public CommandDelegate
 {
@@ -66,7 +73,9 @@ public:
     VornDevice (const VornDevice&) = delete;
     VornDevice& operator= (const VornDevice&) = delete;
 
-    /** Routes MIDI input to the command queue and runs the first presence tick on the message thread. */
+    /** Routes MIDI input to the command queue and runs the first presence tick: at once on the message
+        thread; from any other thread it is posted to the message thread and start returns without
+        waiting. */
     virtual void start();
 
     /** No more state changes from connects; presence check stopped; a connect under way ended and
@@ -81,8 +90,8 @@ public:
         returns; otherwise clears the errors, sets Loading and opens the ports. Calls no completion. */
     virtual void connect (std::function<void (bool)> completion);
 
-    /** Marks the disconnect as the user's, closes the ports, sets Disconnected and ends the command
-        under way. */
+    /** Marks the disconnect as the user's, closes the ports (calling off an open still waiting for the
+        message thread), sets Disconnected and ends the command under way. */
     virtual void disconnect();
 
     virtual DeviceState getState() const;
@@ -134,8 +143,12 @@ protected:
 private:
     void stopLink (bool derivedDisconnect);
     void rearm();
+    void rearmAfter (int ms);
     bool startConnectThread (bool present);
     void runConnect (bool present);
+    void runConnectSequence();
+    void runTakeDown();
+    void recordFailure (const std::string& text);
     void completeConnect (bool ok);
     void joinConnectThread();
 

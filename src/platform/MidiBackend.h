@@ -34,7 +34,9 @@ public:
         virtual void stop() = 0;
     };
 
-    /** An open output port. */
+    /** An open output port. A send may block while the device does not read (the system's buffer is
+        full); the owner keeps the port's sends to one at a time, and never stops or destroys the port
+        while one runs. */
     class OutputPort
     {
     public:

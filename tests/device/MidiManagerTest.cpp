@@ -1,4 +1,5 @@
 #include "device/MidiManager.h"
+#include "constants/Timing.h"
 #include "platform/JuceMidiBackend.h"
 #include "support/DebugLogCapture.h"
 #include "support/MessageLoop.h"
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -102,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P (
                     { "Other", "VORN RKV-9 MIDI 1" },
                     "VORN RKV-9 MIDI 1" },
         LookupCase{ "case matters", { "rkv-9" }, { "VORN RKV-9" }, "" },
-        LookupCase{
-            "empty candidate takes the first non-empty name", { "" }, { "", "first", "second" }, "first" },
-        LookupCase{ "an empty port name never matches", { "" }, { "" }, "" },
+        LookupCase{ "an empty candidate matches nothing", { "" }, { "", "first", "second" }, "" },
+        LookupCase{ "an empty candidate is passed over", { "", "RKV" }, { "first", "RKV-9" }, "RKV-9" },
+        LookupCase{ "an empty port name never matches", { "port" }, { "", "port" }, "port" },
         LookupCase{ "default list ignores the real device",
                     { "Unknown-test" },
                     { "VORN RKV-9", "Unknown-test port" },
@@ -256,6 +258,87 @@ TEST_F (MidiManagerTest, CancelledOpeningReleasesAWaiterAndOpensNothing)
     EXPECT_FALSE (manager.isOpen()) << "opening stays off once cancelled";
 }
 
+TEST_F (MidiManagerTest, OpenFromAnotherThreadGivesUpWhenTheMessageThreadDoesNotAnswer)
+{
+    Timing::get().midiOpenWaitMs = 50;
+    const auto in = backend->plugInput ("RKV-9");
+    const auto out = backend->plugOutput ("RKV-9");
+    MidiManager manager ({ "RKV-9" }, backend);
+    DebugLogCapture log;
+
+    // The message loop is not run, so the open is never answered.
+    auto opened = std::async (std::launch::async, [&] { manager.open(); });
+    const bool returned = opened.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    if (!returned)
+        manager.cancelOpening();
+    opened.wait();
+
+    EXPECT_TRUE (returned) << "open waited for the message thread without bound";
+    EXPECT_EQ (manager.getErrors(),
+               std::vector<std::string>{ "Error opening MIDI ports: no answer from the message thread" });
+    EXPECT_TRUE (log.contains ("ERROR opening Midi port!"));
+    pumpFor (50);
+    EXPECT_FALSE (manager.isOpen()) << "an open given up does not run later";
+    EXPECT_EQ (backend->openCount (in), 0);
+    EXPECT_EQ (backend->openCount (out), 0);
+
+    // Opening is not switched off: the next open the message thread answers works.
+    opened = std::async (std::launch::async, [&] { manager.open(); });
+    ASSERT_TRUE (
+        pumpUntil ([&] { return opened.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
+    EXPECT_TRUE (manager.isOpen());
+}
+
+TEST_F (MidiManagerTest, ClosingCancelsAnOpenWaitingForTheMessageThread)
+{
+    Timing::get().midiOpenWaitMs = 600000;
+    const auto in = backend->plugInput ("RKV-9");
+    const auto out = backend->plugOutput ("RKV-9");
+    MidiManager manager ({ "RKV-9" }, backend);
+
+    auto opened = std::async (std::launch::async, [&] { manager.open(); });
+    for (int i = 0; i < 5000 && !manager.isOpenPending(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_TRUE (manager.isOpenPending());
+
+    manager.closePorts();
+    const bool released = opened.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    if (!released)
+        pumpUntil ([&] { return opened.wait_for (std::chrono::seconds (0)) == std::future_status::ready; });
+    EXPECT_TRUE (released) << "the close left the opener waiting";
+
+    pumpFor (50);
+    EXPECT_FALSE (manager.isOpen());
+    EXPECT_EQ (backend->openCount (in), 0);
+    EXPECT_EQ (backend->openCount (out), 0);
+
+    manager.open();
+    EXPECT_TRUE (manager.isOpen()) << "unlike shut-down, a close leaves opening on";
+}
+
+TEST_F (MidiManagerTest, ACloseThatComesWhileThePortsAreOpeningWins)
+{
+    const auto in = backend->plugInput ("RKV-9");
+    const auto out = backend->plugOutput ("RKV-9");
+    MidiManager manager ({ "RKV-9" }, backend);
+    bool closed = false;
+    backend->setOpenHook (
+        [&]
+        {
+            if (!std::exchange (closed, true))
+                manager.closePorts();
+        });
+
+    manager.open();
+    EXPECT_FALSE (manager.isOpen());
+    EXPECT_EQ (backend->openCount (in), 0);
+    EXPECT_EQ (backend->openCount (out), 0);
+
+    backend->setOpenHook ({});
+    manager.open();
+    EXPECT_TRUE (manager.isOpen());
+}
+
 TEST_F (MidiManagerTest, ASecondOpenReplacesThePortsInsteadOfHoldingThemTwice)
 {
     const auto in = backend->plugInput ("RKV-9");
@@ -293,6 +376,41 @@ TEST_F (MidiManagerTest, SendsAtOnceThroughTheOpenOutputOnly)
     manager.closePorts();
     manager.sendMessage (sysEx ({ 0x52, 0x00, 0x6E, 0x53 }));
     EXPECT_EQ (backend->sentMessages (out).size(), 2u) << "closed: dropped";
+}
+
+TEST_F (MidiManagerTest, ClosingDoesNotWaitForASendTheDeviceDoesNotRead)
+{
+    const auto in = backend->plugInput ("RKV-9");
+    const auto out = backend->plugOutput ("RKV-9");
+    MidiManager manager ({ "RKV-9" }, backend);
+    manager.open();
+    backend->setStalled (out, true);
+
+    auto sending =
+        std::async (std::launch::async, [&] { manager.sendMessage (juce::MidiMessage (0xC0, 0x05)); });
+    ASSERT_TRUE (pumpUntil ([&] { return backend->stalledSends (out) == 1; }));
+
+    // Should the close wait for the send after all, the stall is lifted in the end, so the test ends.
+    std::promise<void> closed;
+    auto unstall = std::async (std::launch::async,
+                               [&, done = closed.get_future()]
+                               {
+                                   done.wait_for (std::chrono::seconds (5));
+                                   backend->setStalled (out, false);
+                               });
+    manager.closePorts();
+    const bool sendStillBlocked = sending.wait_for (std::chrono::seconds (0)) != std::future_status::ready;
+    const int heldWhileBlocked = backend->openCount (out);
+    EXPECT_FALSE (manager.isOpen());
+    closed.set_value();
+    unstall.wait();
+    sending.wait();
+
+    EXPECT_TRUE (sendStillBlocked) << "the close waited for the send";
+    EXPECT_EQ (heldWhileBlocked, 1) << "the output outlives the close while its send runs";
+    EXPECT_EQ (backend->openCount (out), 0) << "and goes once the send has returned";
+    EXPECT_EQ (backend->openCount (in), 0);
+    EXPECT_EQ (backend->sentMessages (out).size(), 1u);
 }
 
 TEST_F (MidiManagerTest, ClosingTwiceOrBeforeOpeningDoesNothing)

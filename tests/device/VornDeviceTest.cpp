@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,36 @@ constexpr uint64_t identityId = 0x6;
 constexpr uint64_t enterAsyncId = 0x52;
 const std::string identityPattern = "F0 7E ?? 06 01 F7";
 const Bytes identityReply = SimulatedDevice::hex ("F0 7E 00 06 02 52 6E 00 10 00 31 2E 30 30 F7");
+
+/** What a connect sequence or a take-down throws in the tests that make them fail. */
+enum class Thrown
+{
+    Nothing,
+    Standard,
+    Other
+};
+
+void throwAs (Thrown thrown)
+{
+    if (thrown == Thrown::Standard)
+        throw std::runtime_error ("port gone");
+    if (thrown == Thrown::Other)
+        throw 42;
+}
+
+/** The text the link records for what was thrown. */
+std::string detailOf (Thrown thrown)
+{
+    return thrown == Thrown::Standard ? "port gone" : "unknown exception";
+}
+
+/** Waits, without running the message loop, until cond holds; false when it did not in time. */
+bool holdsWithoutPumping (const std::function<bool()>& cond)
+{
+    for (int i = 0; i < 5000 && !cond(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return cond();
+}
 
 /**
     The device link with a connect sequence written by the test, as the controller's would be: by
@@ -90,6 +121,7 @@ public:
     void disconnect() override
     {
         ++disconnects;
+        throwAs (disconnectThrows.exchange (Thrown::Nothing));
         VornDevice::disconnect();
     }
 
@@ -153,6 +185,8 @@ public:
 
     std::atomic<int> connects{ 0 };
     std::atomic<int> disconnects{ 0 };
+    /** What the next disconnect throws before doing anything. */
+    std::atomic<Thrown> disconnectThrows{ Thrown::Nothing };
     std::atomic<std::thread::id> connectThreadSeen{};
 
 private:
@@ -483,6 +517,174 @@ TEST_F (VornDeviceTest, AFirmwareUpdateKeepsThePresenceCheckOff)
     EXPECT_EQ (device->disconnects, 0);
 }
 
+struct ConnectThrowCase
+{
+    const char* what;
+    Thrown thrown;
+    bool whileLoading;
+};
+
+class ConnectThrowTest : public VornDeviceTest, public ::testing::WithParamInterface<ConnectThrowCase>
+{
+};
+
+TEST_P (ConnectThrowTest, IsRecordedAndEndsTheConnectInErrorSoThatItIsTriedAgain)
+{
+    const auto& c = GetParam();
+    std::vector<std::string> errorsBeforeRetry;
+    device->script ({ [&c] (ScriptedDevice& d, const ScriptedDevice::Completion&)
+                      {
+                          if (c.whileLoading)
+                              d.baseConnect();
+                          throwAs (c.thrown);
+                      },
+                      [&errorsBeforeRetry] (ScriptedDevice& d, const ScriptedDevice::Completion& done)
+                      {
+                          errorsBeforeRetry = d.getErrors();
+                          ScriptedDevice::identify (d, done);
+                      } });
+    connectDevice();
+
+    std::vector<DeviceState> expected{ DeviceState::Error, DeviceState::Loading, DeviceState::Connected };
+    if (c.whileLoading)
+        expected.insert (expected.begin(), DeviceState::Loading);
+    EXPECT_EQ (device->states(), expected) << c.what;
+    EXPECT_EQ (errorsBeforeRetry, std::vector<std::string>{ "ERROR connecting: " + detailOf (c.thrown) })
+        << c.what;
+    EXPECT_EQ (device->connects, 2) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ConnectThrowTest,
+    ::testing::Values (ConnectThrowCase{ "a std::exception while loading", Thrown::Standard, true },
+                       ConnectThrowCase{ "anything else while loading", Thrown::Other, true },
+                       ConnectThrowCase{ "anything else before loading", Thrown::Other, false }));
+
+class TakeDownThrowTest : public VornDeviceTest, public ::testing::WithParamInterface<Thrown>
+{
+};
+
+TEST_P (TakeDownThrowTest, IsRecordedAndLeavesTheLinkDownReadyToConnectAgain)
+{
+    connectDevice();
+    device->disconnectThrows = GetParam();
+
+    ports.unplug();
+    ASSERT_TRUE (reaches (DeviceState::Error));
+    EXPECT_EQ (device->getLastError(), "ERROR disconnecting: " + detailOf (GetParam()));
+    EXPECT_FALSE (device->getMidiManager().isOpen());
+    EXPECT_FALSE (device->isUserDisconnected());
+
+    ports.plug();
+    EXPECT_TRUE (reaches (DeviceState::Connected));
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, TakeDownThrowTest, ::testing::Values (Thrown::Standard, Thrown::Other));
+
+class LeftStateTest : public VornDeviceTest, public ::testing::WithParamInterface<DeviceState>
+{
+};
+
+TEST_P (LeftStateTest, AConnectLeavingAHeldStateWithoutItsCompletionEndsInErrorAndIsTriedAgain)
+{
+    const auto left = GetParam();
+    device->script ({ [left] (ScriptedDevice& d, const ScriptedDevice::Completion&)
+                      {
+                          d.baseConnect();
+                          if (left != DeviceState::Loading)
+                              d.setState (left);
+                      } });
+    connectDevice();
+
+    std::vector<DeviceState> expected{ DeviceState::Loading };
+    if (left != DeviceState::Loading)
+        expected.push_back (left);
+    expected.insert (expected.end(), { DeviceState::Error, DeviceState::Loading, DeviceState::Connected });
+    EXPECT_EQ (device->states(), expected);
+    EXPECT_EQ (device->connects, 2);
+}
+
+// The states in which the presence check holds back.
+INSTANTIATE_TEST_SUITE_P (Held, LeftStateTest,
+                          ::testing::Values (DeviceState::Loading, DeviceState::UpgradingFx,
+                                             DeviceState::AllInitializing, DeviceState::Unloading));
+
+//==============================================================================
+TEST_F (VornDeviceTest, StartOffTheMessageThreadLeavesTheFirstTickToIt)
+{
+    ports.plug();
+
+    auto started = std::async (std::launch::async, [this] { device->start(); });
+    const bool returned = started.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    EXPECT_TRUE (returned) << "start waited for the message thread";
+    EXPECT_EQ (device->connects, 0) << "the tick is the message thread's";
+
+    ASSERT_TRUE (
+        pumpUntil ([&] { return started.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }));
+    EXPECT_TRUE (reaches (DeviceState::Connected));
+}
+
+TEST_F (VornDeviceTest, EjectDuringLoadingCancelsTheOpenWaitingForTheMessageThread)
+{
+    // Only the Eject can end the connect's wait for the message thread.
+    Timing::get().midiOpenWaitMs = 600000;
+    device->script ({ [] (ScriptedDevice& d, const ScriptedDevice::Completion& done)
+                      {
+                          d.baseConnect();
+                          done (d.getMidiManager().isOpen());
+                      } });
+    ports.plug();
+    device->start();
+
+    // The message loop is not run, so the connect's open stays posted.
+    ASSERT_TRUE (holdsWithoutPumping ([&] { return device->getMidiManager().isOpenPending(); }));
+    device->disconnect();
+
+    ASSERT_TRUE (reaches (DeviceState::Error));
+    pumpFor (50);
+    EXPECT_FALSE (device->getMidiManager().isOpen());
+    EXPECT_EQ (backend->openCount (ports.inputId()), 0);
+    EXPECT_EQ (backend->openCount (ports.outputId()), 0);
+
+    letTicksRun();
+    EXPECT_EQ (device->connects, 1) << "the Eject keeps the present device off";
+}
+
+TEST_F (VornDeviceTest, EjectDoesNotWaitForASendTheDeviceDoesNotRead)
+{
+    connectDevice();
+    const auto out = ports.outputId();
+    backend->setStalled (out, true);
+
+    std::atomic<bool> sendReturned{ false };
+    auto sending = std::async (std::launch::async,
+                               [&]
+                               {
+                                   device->sendMidi (juce::MidiMessage (0xC0, 0x05));
+                                   sendReturned = true;
+                               });
+    ASSERT_TRUE (pumpUntil ([&] { return backend->stalledSends (out) == 1; }));
+
+    // Should the Eject wait for the send after all, the stall is lifted in the end, so the test ends.
+    std::promise<void> ejected;
+    auto unstall = std::async (std::launch::async,
+                               [&, done = ejected.get_future()]
+                               {
+                                   done.wait_for (std::chrono::seconds (5));
+                                   backend->setStalled (out, false);
+                               });
+    device->disconnect();
+    const bool sendStillBlocked = !sendReturned;
+    ejected.set_value();
+    unstall.wait();
+    sending.wait();
+
+    EXPECT_TRUE (sendStillBlocked) << "the Eject waited for the send";
+    EXPECT_EQ (device->getState(), DeviceState::Disconnected);
+    EXPECT_FALSE (device->getMidiManager().isOpen());
+    EXPECT_EQ (backend->openCount (out), 0) << "the port goes once its send has returned";
+}
+
 //==============================================================================
 TEST_F (VornDeviceTest, ShutdownEndsAConnectWaitingForTheDeviceAndIgnoresItsCompletion)
 {
@@ -597,6 +799,10 @@ TEST_F (VornDeviceTest, NewPortNamesReachThePortSearch)
     EXPECT_FALSE (plain.getMidiManager().isDeviceAvailable());
     plain.setPortNames ({ "RKV-9" });
     EXPECT_TRUE (plain.getMidiManager().isDeviceAvailable());
+
+    // An empty name in the server's list would otherwise take any port for the device.
+    plain.setPortNames ({ "" });
+    EXPECT_FALSE (plain.getMidiManager().isDeviceAvailable());
 }
 
 } // namespace

@@ -10,6 +10,8 @@ struct VirtualMidiBackend::Port
     bool input = true;
     bool plugged = true;
     bool refusesOpen = false;
+    bool stalled = false;
+    int stalledSends = 0;
     int open = 0;
     std::function<void (const juce::MidiMessage&)> receiver;
     std::vector<juce::MidiMessage> sent;
@@ -112,6 +114,7 @@ void VirtualMidiBackend::unplug (const std::string& identifier)
     std::lock_guard<std::mutex> guard (lock);
     if (const auto port = find (identifier))
         port->plugged = false;
+    changed.notify_all();
 }
 
 void VirtualMidiBackend::setRefusesOpen (const std::string& identifier, bool refuses)
@@ -119,6 +122,38 @@ void VirtualMidiBackend::setRefusesOpen (const std::string& identifier, bool ref
     std::lock_guard<std::mutex> guard (lock);
     if (const auto port = find (identifier))
         port->refusesOpen = refuses;
+}
+
+void VirtualMidiBackend::setStalled (const std::string& outputIdentifier, bool stalled)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    if (const auto port = find (outputIdentifier))
+        port->stalled = stalled;
+    changed.notify_all();
+}
+
+int VirtualMidiBackend::stalledSends (const std::string& outputIdentifier) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto port = find (outputIdentifier);
+    return port != nullptr ? port->stalledSends : 0;
+}
+
+void VirtualMidiBackend::setOpenHook (std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    openHook = std::move (hook);
+}
+
+void VirtualMidiBackend::callOpenHook()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        hook = openHook;
+    }
+    if (hook)
+        hook();
 }
 
 void VirtualMidiBackend::sendToHost (const std::string& inputIdentifier, const juce::MidiMessage& message)
@@ -200,6 +235,7 @@ std::vector<MidiBackend::PortInfo> VirtualMidiBackend::getOutputPorts()
 std::unique_ptr<MidiBackend::InputPort> VirtualMidiBackend::openInput (const std::string& identifier,
                                                                        juce::MidiInputCallback* callback)
 {
+    callOpenHook();
     std::lock_guard<std::mutex> guard (lock);
     openThread = std::this_thread::get_id();
     const auto port = find (identifier);
@@ -214,6 +250,7 @@ std::unique_ptr<MidiBackend::InputPort> VirtualMidiBackend::openInput (const std
 
 std::unique_ptr<MidiBackend::OutputPort> VirtualMidiBackend::openOutput (const std::string& identifier)
 {
+    callOpenHook();
     std::lock_guard<std::mutex> guard (lock);
     openThread = std::this_thread::get_id();
     const auto port = find (identifier);
@@ -228,8 +265,15 @@ void VirtualMidiBackend::deliverToDevice (const std::shared_ptr<Port>& port, con
 {
     std::function<void (const juce::MidiMessage&)> receiver;
     {
-        std::lock_guard<std::mutex> guard (lock);
-        if (!port->plugged)
+        std::unique_lock<std::mutex> guard (lock);
+        if (port->stalled)
+        {
+            ++port->stalledSends;
+            changed.notify_all();
+            changed.wait (guard, [&] { return !port->stalled || !port->plugged || stopping; });
+            --port->stalledSends;
+        }
+        if (!port->plugged || stopping)
             return;
         port->sent.push_back (message);
         receiver = port->receiver;

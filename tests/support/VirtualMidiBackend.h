@@ -40,6 +40,17 @@ public:
     /** While set, opening the port fails. */
     void setRefusesOpen (const std::string& identifier, bool refuses);
 
+    /** While set, a send through the output port blocks, as with a device that stops reading: it goes on
+        once the stall is lifted, and is dropped when the port is unplugged or the backend destroyed. */
+    void setStalled (const std::string& outputIdentifier, bool stalled);
+
+    /** Sends blocked on the port's stall now. */
+    int stalledSends (const std::string& outputIdentifier) const;
+
+    /** Called on the opening thread, outside the backend's lock, as each port begins to open; for tests
+        that act while the ports are opening. Empty: nothing is called. */
+    void setOpenHook (std::function<void()> hook);
+
     /** Queues a message from the device; it reaches every open, started handle of the input port on
         the delivery thread. Dropped when the port is unknown or unplugged, then or at delivery. */
     void sendToHost (const std::string& inputIdentifier, const juce::MidiMessage& message);
@@ -89,6 +100,7 @@ private:
     void stopInput (Input& input);
     void closeInput (Input& input);
     void closeOutput (const std::shared_ptr<Port>& port);
+    void callOpenHook();
     void run();
 
     mutable std::mutex lock;
@@ -100,6 +112,7 @@ private:
     uint64_t finishedCount = 0;
     int nextId = 1;
     std::thread::id openThread;
+    std::function<void()> openHook;
     bool stopping = false;
 
     // Held while a delivery runs, so that stopping an input waits for it.
