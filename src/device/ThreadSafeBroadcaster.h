@@ -139,7 +139,8 @@ public:
     }
 
     /** While false, `call` and `callSync` do nothing; written directly by the owner. A broadcast that
-        has passed the check runs to its end. */
+        has passed the check runs to its end (`call` looks again under the list lock, which is what
+        lets waitForCalls after switching off see every call that still starts threads). */
     std::atomic<bool> enabled{ true };
 
 private:
