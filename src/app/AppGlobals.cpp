@@ -15,7 +15,8 @@ juce::ApplicationProperties* getAppProperties()
 
 bool saveAppProperties()
 {
-    // Saving also stops the delayed-save timer, so nothing of the object runs after shutdown.
+    // Saving now also ends a pending delayed save, whose timer could not run once the message loop
+    // has gone.
     return appProperties->saveIfNeeded();
 }
 
