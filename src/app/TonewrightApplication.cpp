@@ -50,17 +50,15 @@ bool TonewrightApplication::moreThanOneInstanceAllowed()
 
 void TonewrightApplication::initialise (const juce::String&)
 {
-    if (appProperties.get() != getAppProperties())
-        appProperties.reset (getAppProperties());
-
-    AppStartup::setUp (*appProperties, getApplicationName());
+    AppStartup::setUp (*getAppProperties(), getApplicationName());
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
 }
 
 void TonewrightApplication::shutdown()
 {
     mainWindow = nullptr;
-    appProperties = nullptr;
+    // Saved but kept: other threads may still read the language through it.
+    saveAppProperties();
 }
 
 void TonewrightApplication::anotherInstanceStarted (const juce::String&) {}

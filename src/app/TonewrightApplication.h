@@ -9,7 +9,8 @@ class MainWindow;
 
 /**
     The application object: a single instance named "VORN Tonewright", version "7.2.0.124". It
-    owns the settings object (from initialise on) and the main window. Start-up and quit keep
+    owns the main window; it gives the process-wide settings object their storage in initialise and
+    saves them in shutdown, but never deletes them (see getAppProperties). Start-up and quit keep
     their logic in AppStartup and dismissModalsThenQuit, so that they work without this object.
 */
 class TonewrightApplication : public juce::JUCEApplication
@@ -38,7 +39,6 @@ public:
 
 private:
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<juce::ApplicationProperties> appProperties;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TonewrightApplication)
 };

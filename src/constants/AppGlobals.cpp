@@ -4,13 +4,20 @@ std::unique_ptr<juce::ApplicationCommandManager> appCommandManager;
 
 namespace
 {
-// Nothing deletes it at exit: the application object owns it from initialise to shutdown.
-juce::ApplicationProperties* appProperties = new juce::ApplicationProperties();
+// Never deleted, not even at exit: a thread that reads the language may outlive every owner we have.
+juce::ApplicationProperties* const appProperties = new juce::ApplicationProperties();
 } // namespace
 
 juce::ApplicationProperties* getAppProperties()
 {
     return appProperties;
+}
+
+bool saveAppProperties()
+{
+    // Saving now also ends a pending delayed save, whose timer could not run once the message loop
+    // has gone.
+    return appProperties->saveIfNeeded();
 }
 
 juce::ApplicationCommandManager* getCommandManager()

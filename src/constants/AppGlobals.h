@@ -10,11 +10,17 @@
     object exists. Message thread only, except that the settings themselves lock each access.
 */
 
-/** The settings object, made before main with no storage parameters (so no file is open). The
-    application takes it over in initialise, sets its storage parameters before anyone reads a
-    setting, and deletes it in shutdown; the pointer is not cleared, so nothing may call this after
-    shutdown. No null test, no creation on demand. */
+/** The settings object, made before main with no storage parameters (so no file is open), and
+    never deleted: threads that read the language (font and typeface lookups) may still run after the
+    application has shut down, so the object and its open settings file stay valid until the process
+    ends. The application sets its storage parameters in initialise, before anyone reads a setting,
+    and saves it with saveAppProperties in shutdown. Never null. */
 juce::ApplicationProperties* getAppProperties();
+
+/** Writes pending setting changes to disk now, instead of after the save delay, and keeps the object
+    and its files open, so that reads from any thread go on working. Message thread; false when a
+    file could not be written. */
+bool saveAppProperties();
 
 /** The command manager, made on first use; never null. A failing construction passes its exception
     on and leaves the holder empty. */

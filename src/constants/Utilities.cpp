@@ -64,6 +64,25 @@ juce::String trailingDigits (const juce::String& part)
     return part.substring (firstNonZero);
 }
 
+// The trailing integer of a text as juce::String::getTrailingIntValue reads it, taken as unsigned 32
+// bits, but defined for digit runs of any length: an int would overflow on them. The digits saturate
+// at 2^32 - 1; negated ones at 2^31, the most negative int.
+uint32_t trailingPartValue (const juce::String& text)
+{
+    int start = text.length();
+    while (start > 0 && juce::CharacterFunctions::isDigit (text[start - 1]))
+        --start;
+
+    const bool negated = start > 0 && text[start - 1] == '-';
+    const uint64_t limit = negated ? 0x80000000u : 0xFFFFFFFFu;
+
+    uint64_t value = 0;
+    for (int i = start; i < text.length(); ++i)
+        value = juce::jmin (limit, value * 10 + (uint64_t) (text[i] - '0'));
+
+    return negated ? (uint32_t) (0x100000000u - value) : (uint32_t) value;
+}
+
 int compareParts (const juce::String& a, const juce::String& b)
 {
     const auto digitsA = trailingDigits (a);
@@ -147,7 +166,7 @@ uint64_t versionStringToInt (juce::String version)
     while (version.isNotEmpty())
     {
         const int dot = juce::jmax (0, version.lastIndexOf ("."));
-        const auto part = (uint32_t) version.getTrailingIntValue();
+        const auto part = trailingPartValue (version);
         version = version.substring (0, dot);
 
         const double sum = (double) total + (double) part * std::pow (100.0, (double) position);

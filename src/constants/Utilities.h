@@ -30,8 +30,10 @@ void setDebugLogSink (std::function<void (const std::string&)> sink);
 
 /** A dotted version as one number: the part at position i from the right weighs 100^i, so parts of
     100 or more spill into the part to their left ("7.2.0.124" and "7.2.1.24" are equal). A part
-    counts by its trailing digits. Stored module file names carry this number, so it must not change;
-    use compareVersions to decide which of two versions is newer. */
+    counts by its trailing digits as an unsigned 32-bit number, negated modulo 2^32 when a '-' stands
+    before them. A run of digits too long for that saturates, at 2^32 - 1 (negated: at 2^31), and a
+    total of 2^64 or more at 2^64 - 1. Stored module file names carry this number, so it must not
+    change; use compareVersions to decide which of two versions is newer. */
 uint64_t versionStringToInt (juce::String version);
 
 /** -1, 0 or 1 as version a is older than, equal to or newer than b, comparing the dotted parts one

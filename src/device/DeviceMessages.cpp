@@ -8,6 +8,8 @@ constexpr bool withTrailingData = true;
 constexpr bool fixedLength = false;
 constexpr bool sysEx = true;
 constexpr bool shortMessage = false;
+// The placeholders hold a device file name: at most 12 characters, so that its 13 bytes end in a 0.
+constexpr bool fileNameField = true;
 } // namespace
 
 // Response code of a request
@@ -47,7 +49,7 @@ const SysExMessage fsInfoReadRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x11 }, fixedLen
 const SysExMessage fsGetDescriptorRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x02 }, fixedLength, sysEx);
 const SysExMessage fsFindRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x25, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF },
-                                  withTrailingData, sysEx);
+                                  withTrailingData, sysEx, fileNameField);
 const SysExMessage fsFindEndRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x27 }, fixedLength, sysEx);
 const SysExMessage fsOpenRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x20, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                     0x00, 0x00, 0x00 },
@@ -61,7 +63,7 @@ const SysExMessage fsCloseMessage ({ 0x52, 0x00, 0x6E, 0x60, 0x21, 0xFF, 0xFF, 0
 const SysExMessage fsSpaceRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x29 }, fixedLength, sysEx);
 const SysExMessage fsUnlinkRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x24, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF },
-                                    fixedLength, sysEx);
+                                    fixedLength, sysEx, fileNameField);
 const SysExMessage fsFlushRequest ({ 0x52, 0x00, 0x6E, 0x60, 0x09 }, fixedLength, sysEx);
 
 // Effects and their parameters

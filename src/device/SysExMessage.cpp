@@ -4,11 +4,25 @@
 #include <cstring>
 #include <stdexcept>
 
-SysExMessage::SysExMessage (const std::vector<uint8_t>& bytesIn, bool hasTrailingDataIn, bool isSysExIn)
+namespace
+{
+void refuseTextTooLong (size_t length, size_t fieldLength)
+{
+    // Without a 0 within its field the device would read on past the name.
+    if (length >= fieldLength)
+        throw std::runtime_error (
+            "ERROR: Building SysEx message, text too long for its field, length: " + std::to_string (length) +
+            ", most: " + std::to_string (fieldLength == 0 ? 0 : fieldLength - 1));
+}
+} // namespace
+
+SysExMessage::SysExMessage (const std::vector<uint8_t>& bytesIn, bool hasTrailingDataIn, bool isSysExIn,
+                            bool terminatedTextIn)
     : bytes (bytesIn)
     , templateLength (bytesIn.size())
     , hasTrailingData (hasTrailingDataIn)
     , isSysEx (isSysExIn)
+    , terminatedText (terminatedTextIn)
 {
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == 0xFF)
@@ -33,6 +47,13 @@ juce::MidiMessage SysExMessage::toMidiMessage() const
                                                       (int) bytes.size());
     }
 
+    // Only the status byte may have its top bit set; a data byte with it would read as a new status.
+    const size_t sent = (templateLength == 2 || templateLength == 3) ? templateLength : 1;
+    for (size_t i = 1; i < sent; ++i)
+        if (bytes[i] >= 0x80)
+            throw std::runtime_error ("ERROR: Building short message, data byte above 0x7F at pos: " +
+                                      std::to_string (i) + ", value: " + std::to_string (bytes[i]));
+
     if (templateLength == 3)
         return juce::MidiMessage (bytes[0], bytes[1], bytes[2]);
     if (templateLength == 2)
@@ -42,6 +63,10 @@ juce::MidiMessage SysExMessage::toMidiMessage() const
 
 juce::MidiMessage SysExMessage::fill (const std::string& text)
 {
+    if (terminatedText && !placeholders.empty())
+        refuseTextTooLong (text.size(), placeholders.size());
+
+    dropTrailingData();
     for (size_t k = 0; k < placeholders.size(); ++k)
         bytes[placeholders[k]] = k < text.size() ? (uint8_t) text[k] : 0;
     return toMidiMessage();
@@ -49,23 +74,34 @@ juce::MidiMessage SysExMessage::fill (const std::string& text)
 
 juce::MidiMessage SysExMessage::fill (const std::vector<uint8_t>& data)
 {
+    dropTrailingData();
     for (size_t k = 0; k < placeholders.size(); ++k)
         bytes[placeholders[k]] = k < data.size() ? data[k] : 0;
 
-    if (hasTrailingData)
-    {
-        bytes.resize (templateLength);
-        if (data.size() > placeholders.size())
-            bytes.insert (bytes.end(), data.begin() + (std::ptrdiff_t) placeholders.size(), data.end());
-    }
+    if (hasTrailingData && data.size() > placeholders.size())
+        bytes.insert (bytes.end(), data.begin() + (std::ptrdiff_t) placeholders.size(), data.end());
     return toMidiMessage();
 }
 
 juce::MidiMessage SysExMessage::fill (const uint8_t* raw, size_t count)
 {
+    dropTrailingData();
     for (size_t k = 0; k < placeholders.size(); ++k)
         bytes[placeholders[k]] = (raw != nullptr && k < count) ? raw[k] : 0;
     return toMidiMessage();
+}
+
+void SysExMessage::dropTrailingData()
+{
+    bytes.resize (templateLength);
+}
+
+std::vector<uint8_t> SysExMessage::terminatedTextField (const std::string& text, size_t fieldLength)
+{
+    refuseTextTooLong (text.size(), fieldLength);
+    std::vector<uint8_t> field (fieldLength, 0);
+    std::copy (text.begin(), text.end(), field.begin());
+    return field;
 }
 
 uint32_t SysExMessage::dataStart() const

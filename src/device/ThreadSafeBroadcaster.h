@@ -31,8 +31,9 @@
     removed on the message thread while such a callback can be under way, and two listeners must not
     remove each other from callbacks that run at the same time.
 
-    The threads started by `call` are tracked; the destructor waits for all of them, so the broadcaster
-    must not be destroyed from inside one of its own callbacks.
+    The threads started by `call` are tracked. `waitForCalls` waits for all of them, so that an owner
+    can drain them before the members its listeners use go away; the destructor does the same. Neither
+    may be called from inside one of the broadcaster's own callbacks.
 */
 template <typename ListenerPtr>
 class ThreadSafeBroadcaster
@@ -46,7 +47,7 @@ public:
     ThreadSafeBroadcaster (const ThreadSafeBroadcaster&) = delete;
     ThreadSafeBroadcaster& operator= (const ThreadSafeBroadcaster&) = delete;
 
-    virtual ~ThreadSafeBroadcaster() { callThreads.joinAll(); }
+    virtual ~ThreadSafeBroadcaster() { waitForCalls(); }
 
     /** Appends the listener; false, and no change, when it is listed already. */
     virtual bool add (ListenerPtr listener)
@@ -84,11 +85,40 @@ public:
         std::vector<ListenerPtr> snapshot;
         {
             std::lock_guard<std::mutex> guard (lock);
+            // Looked at again under the lock: once the owner has switched it off and waitForCalls has
+            // taken the lock, no call that is only now arriving starts a thread.
+            if (!enabled)
+                return;
             snapshot = listeners;
+            ++callsStarting;
         }
+
+        struct Started
+        {
+            ThreadSafeBroadcaster& owner;
+            ~Started()
+            {
+                std::lock_guard<std::mutex> guard (owner.lock);
+                --owner.callsStarting;
+                owner.idle.notify_all();
+            }
+        } started{ *this };
 
         for (const auto listener : snapshot)
             callThreads.start ([this, fn, listener] { invoke (listener, fn); });
+    }
+
+    /** Waits until every thread started by `call` has ended, those of calls still starting theirs
+        included: when it returns, no callback of them is running and none will start. Calls made
+        afterwards start threads as usual; to have none, switch `enabled` off first. Must not be
+        called from a callback of this broadcaster. */
+    void waitForCalls()
+    {
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            idle.wait (guard, [this] { return callsStarting == 0; });
+        }
+        callThreads.joinAll();
     }
 
     /** Runs fn on every listener in turn, in registration order, on the calling thread. Does nothing
@@ -109,7 +139,8 @@ public:
     }
 
     /** While false, `call` and `callSync` do nothing; written directly by the owner. A broadcast that
-        has passed the check runs to its end. */
+        has passed the check runs to its end (`call` looks again under the list lock, which is what
+        lets waitForCalls after switching off see every call that still starts threads). */
     std::atomic<bool> enabled{ true };
 
 private:
@@ -163,5 +194,6 @@ private:
     std::condition_variable idle;
     std::vector<ListenerPtr> listeners;
     std::vector<Running> running;
+    int callsStarting = 0; // calls between taking their snapshot and having started every thread
     TrackedThreads callThreads;
 };

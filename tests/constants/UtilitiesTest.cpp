@@ -39,10 +39,50 @@ TEST (VersionStringToInt, TurnsDottedTextsIntoWeightedSums)
         EXPECT_EQ (versionStringToInt (c.text), c.expected) << "\"" << c.text << "\"";
 }
 
+TEST (VersionStringToInt, KeepsItsResultsForEveryTextAnIntHolds)
+{
+    // Results that stored module file names carry; a part of up to nine digits always fits an int.
+    const VersionCase cases[] = {
+        { "10.20.30", 102030 },
+        { "000123", 123 },
+        { "1.007", 107 },
+        { "999999999", 999999999 },
+        { "2147483647", 2147483647 },
+        { "1.2147483647", 2147483747 },
+        { "999999999.999999999", 100999999899 },
+        { "1.2.3.4.5.6.7.8", 102030405060708 },
+        { "1.2.3.4.5.6.7.8.9", 10203040506070808 }, // past 2^53: the sum is formed in double
+        { " 1.2", 102 },
+        { "1.2 ", 100 },
+        { "a.b", 0 },
+        { "-3", 4294967293 }, // a '-' before the digits negates them, taken as unsigned 32 bits
+        { "1.-5", 4294967391 },
+        { "1-2", 4294967294 },
+        { "-0", 0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (versionStringToInt (c.text), c.expected) << "\"" << c.text << "\"";
+}
+
 TEST (VersionStringToInt, SaturatesInsteadOfOverflowing)
 {
     // Eleven parts of 99 reach past 2^64.
     EXPECT_EQ (versionStringToInt ("99.99.99.99.99.99.99.99.99.99.99"), UINT64_MAX);
+
+    // A part whose digits an int cannot hold saturates instead of overflowing.
+    const VersionCase cases[] = {
+        { "4294967295", 4294967295 },
+        { "4294967296", 4294967295 },
+        { "12345678901234567890", 4294967295 },
+        { "1.99999999999999999999", 4294967395 },
+        { "99999999999999999999.0", 429496729500 },
+        { "00000000000000000000007", 7 }, // leading zeros add nothing, however many
+        { "-2147483648", 2147483648 },
+        { "-99999999999", 2147483648 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (versionStringToInt (c.text), c.expected) << "\"" << c.text << "\"";
 }
 
 struct CompareCase

@@ -204,6 +204,85 @@ TEST (ThreadSafeBroadcaster, DestructionWaitsForCallThreads)
     EXPECT_TRUE (finished) << "a call thread outlived its broadcaster";
 }
 
+TEST (ThreadSafeBroadcaster, WaitForCallsReturnsOnceEveryCallThreadHasEnded)
+{
+    constexpr int listenerCount = 8;
+    Listener listeners[listenerCount];
+    std::atomic<int> started{ 0 }, ended{ 0 };
+    Gate release;
+    int startedAtReturn = -1, endedAtReturn = -1;
+    {
+        Broadcaster broadcaster; // outlives nothing the callbacks use
+        for (auto& l : listeners)
+            broadcaster.add (&l);
+
+        broadcaster.call (
+            [&] (Listener*)
+            {
+                ++started;
+                release.wait();
+                std::this_thread::yield();
+                ++ended;
+            });
+
+        std::thread waiter (
+            [&]
+            {
+                broadcaster.waitForCalls();
+                startedAtReturn = started;
+                endedAtReturn = ended;
+            });
+        release.open();
+        waiter.join();
+    }
+    EXPECT_EQ (startedAtReturn, listenerCount) << "a callback of an earlier call started afterwards";
+    EXPECT_EQ (endedAtReturn, listenerCount) << "returned while a callback was still running";
+}
+
+TEST (ThreadSafeBroadcaster, OnceDisabledAndDrainedNoCallbackRunsOrStarts)
+{
+    // The owner's way to stop before its members go: switch off, then wait. A call that is under way
+    // meanwhile must either be waited for or start nothing.
+    for (int round = 0; round < 50; ++round)
+    {
+        Listener a{ 1 }, b{ 2 };
+        std::atomic<bool> drained{ false };
+        std::atomic<int> running{ 0 }, late{ 0 };
+        int runningAtReturn = -1;
+        {
+            Broadcaster broadcaster;
+            broadcaster.add (&a);
+            broadcaster.add (&b);
+
+            const auto fn = [&] (Listener*)
+            {
+                ++running;
+                if (drained)
+                    ++late;
+                std::this_thread::yield();
+                --running;
+            };
+            std::vector<std::thread> callers;
+            for (int t = 0; t < 3; ++t)
+                callers.emplace_back (
+                    [&]
+                    {
+                        for (int i = 0; i < 100 && broadcaster.enabled; ++i)
+                            broadcaster.call (fn);
+                    });
+            std::this_thread::yield();
+            broadcaster.enabled = false;
+            broadcaster.waitForCalls();
+            runningAtReturn = running;
+            drained = true;
+            for (auto& c : callers)
+                c.join();
+        } // the destructor waits for any thread that started late, so late is final here
+        ASSERT_EQ (runningAtReturn, 0) << "round " << round;
+        ASSERT_EQ (late, 0) << "round " << round;
+    }
+}
+
 TEST (ThreadSafeBroadcaster, ABlockedListenerDoesNotBlockAddOrRemove)
 {
     struct Way

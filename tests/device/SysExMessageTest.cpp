@@ -1,5 +1,6 @@
 #include "device/SysExMessage.h"
 
+#include "constants/DeviceMessages.h"
 #include "support/MidiBytes.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,8 @@ TEST (SysExMessage, FillWritesPlaceholdersInOrder)
           [] (SysExMessage& m) { return m.fill (Bytes{ 0x03 }); }, "B0 20 03" },
         { "program change of two bytes", "C0 FF", false, false,
           [] (SysExMessage& m) { return m.fill (Bytes{ 0x09 }); }, "C0 09" },
+        { "a short message's data byte may be 0x7F", "B0 00 FF", false, false,
+          [] (SysExMessage& m) { return m.fill (Bytes{ 0x7F }); }, "B0 00 7F" },
         { "any other short length sends the first byte", "F8", false, false,
           [] (SysExMessage& m) { return m.fill (Bytes{}); }, "F8" },
     };
@@ -211,6 +214,111 @@ TEST (SysExMessage, DataFillReplacesEarlierTrailingData)
     m.fill (Bytes{ 0x01, 0x02, 0x03, 0x04 });
     EXPECT_EQ (rawBytesOf (m.fill (Bytes{ 0x05 })), hexBytes ("F0 52 00 6E 45 05 F7"));
     EXPECT_EQ (m.bytes, hexBytes ("52 00 6E 45 05"));
+}
+
+TEST (SysExMessage, EveryFillStartsFromTheTemplate)
+{
+    // What a first fill leaves must not depend on what was filled or matched before it.
+    struct Case
+    {
+        const char* what;
+        std::function<void (SysExMessage&)> before;
+        std::function<juce::MidiMessage (SysExMessage&)> fill;
+        const char* expected;
+    };
+    const char* const nameField = "52 00 6E 60 25 00 00 FF FF FF"; // with trailing data
+    const Bytes earlier = hexBytes ("41 42 43 01 02 03");
+    static const uint8_t one[1] = { 0x05 };
+    const std::vector<Case> cases = {
+        { "a shorter text after a longer one", [] (SysExMessage& m) { m.fill (std::string ("ABC")); },
+          [] (SysExMessage& m) { return m.fill (std::string ("A")); }, "52 00 6E 60 25 00 00 41 00 00" },
+        { "a text after data with trailing bytes", [&] (SysExMessage& m) { m.fill (earlier); },
+          [] (SysExMessage& m) { return m.fill (std::string ("A")); }, "52 00 6E 60 25 00 00 41 00 00" },
+        { "raw bytes after data with trailing bytes", [&] (SysExMessage& m) { m.fill (earlier); },
+          [] (SysExMessage& m) { return m.fill (one); }, "52 00 6E 60 25 00 00 05 00 00" },
+        { "fewer raw bytes after more", [] (SysExMessage& m) { m.fill (std::string ("ABC")); },
+          [] (SysExMessage& m) { return m.fill (one); }, "52 00 6E 60 25 00 00 05 00 00" },
+        { "a text after a matched reply with trailing bytes",
+          [] (SysExMessage& m)
+          { ASSERT_TRUE (m.match (midiFromHex ("F0 52 00 6E 60 25 00 00 11 12 13 14 15 F7"))); },
+          [] (SysExMessage& m) { return m.fill (std::string ("AB")); }, "52 00 6E 60 25 00 00 41 42 00" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SysExMessage fresh = sysExTemplate (nameField, true);
+        SysExMessage reused = sysExTemplate (nameField, true);
+        c.before (reused);
+        const auto sent = rawBytesOf (c.fill (reused));
+        EXPECT_EQ (reused.bytes, hexBytes (c.expected));
+        EXPECT_EQ (sent, rawBytesOf (c.fill (fresh))) << "the same as a first fill sends";
+    }
+}
+
+TEST (SysExMessage, DeviceFileNamesAlwaysEndInAZeroWithinTheirField)
+{
+    // Both requests that carry a name take it as text into thirteen placeholders.
+    for (const auto* request : { &fsFindRequest, &fsUnlinkRequest })
+    {
+        SCOPED_TRACE (request == &fsFindRequest ? "FFS Find" : "FFS Unlink");
+        ASSERT_EQ (request->placeholders.size(), 13u);
+        const auto last = request->placeholders.back();
+
+        SysExMessage m (*request);
+        m.fill (std::string ("FLST_SEQ.VN2"));
+        uint32_t pos = request->placeholders.front();
+        EXPECT_EQ (m.fetchString (pos, 13), "FLST_SEQ.VN2");
+        EXPECT_EQ (m.byteAt (last), 0) << "twelve characters still end in a 0";
+
+        const Bytes before = m.bytes;
+        for (const std::string name : { "ABCDEFGHI.VF2", "ABCDEFGHIJKLMN.VF2" })
+        {
+            SCOPED_TRACE (name);
+            EXPECT_EQ (whatOf ([&] { m.fill (name); }),
+                       "ERROR: Building SysEx message, text too long for its field, length: " +
+                           std::to_string (name.size()) + ", most: 12");
+            EXPECT_EQ (m.bytes, before) << "a refused name changes nothing";
+        }
+    }
+
+    // The same rule for a name that goes into request data.
+    EXPECT_EQ (SysExMessage::terminatedTextField ("AB", 4), hexBytes ("41 42 00 00"));
+    EXPECT_EQ (SysExMessage::terminatedTextField ("FLST_SEQ.VN2", 13),
+               hexBytes ("46 4C 53 54 5F 53 45 51 2E 56 4E 32 00"));
+    EXPECT_EQ (SysExMessage::terminatedTextField ("", 13), Bytes (13, 0));
+    EXPECT_EQ (whatOf ([] { SysExMessage::terminatedTextField ("ABCDEFGHI.VF2", 13); }),
+               "ERROR: Building SysEx message, text too long for its field, length: 13, most: 12");
+}
+
+TEST (SysExMessage, AShortMessageWithAnEightBitDataByteIsRefused)
+{
+    struct RefuseCase
+    {
+        const char* what;
+        std::function<void()> send;
+        const char* error;
+    };
+    const auto shortTemplate = [] (const char* text) { return SysExMessage (hexBytes (text), false, false); };
+    const std::vector<RefuseCase> cases = {
+        { "a controller value of 0x80", [&] { shortTemplate ("B0 00 FF").fill (Bytes{ 0x80 }); },
+          "ERROR: Building short message, data byte above 0x7F at pos: 2, value: 128" },
+        { "a program number of 0xC8", [&] { shortTemplate ("C0 FF").fill (Bytes{ 0xC8 }); },
+          "ERROR: Building short message, data byte above 0x7F at pos: 1, value: 200" },
+        { "raw bytes",
+          [&]
+          {
+              static const uint8_t raw[1] = { 0x90 };
+              shortTemplate ("B0 20 FF").fill (raw);
+          },
+          "ERROR: Building short message, data byte above 0x7F at pos: 2, value: 144" },
+        { "an unfilled placeholder", [&] { shortTemplate ("B0 20 FF").toMidiMessage(); },
+          "ERROR: Building short message, data byte above 0x7F at pos: 2, value: 255" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (whatOf (c.send), c.error);
+    }
 }
 
 TEST (SysExMessage, AnOutgoingSysExWithAnEightBitByteIsRefused)

@@ -186,8 +186,9 @@ TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)
         EXPECT_TRUE (commandIdsOf (window.getMenuForIndex (2, "")).empty());
     }
 
-    // Item texts come from the commands.
-    for (juce::PopupMenu::MenuItemIterator it (window.getMenuForIndex (1, "Help")); it.next();)
+    // Item texts come from the commands. The iterator only refers to the menu, so the menu is kept.
+    const auto help = window.getMenuForIndex (1, "Help");
+    for (juce::PopupMenu::MenuItemIterator it (help); it.next();)
     {
         if (it.getItem().itemID == showManualCommand)
         {
