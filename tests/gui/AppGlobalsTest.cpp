@@ -1,8 +1,8 @@
 #include "constants/AppGlobals.h"
 
-#include "app/AppFont.h"
 #include "app/DefaultTypefaces.h"
 #include "app/TonewrightApplication.h"
+#include "app/widgets/AppFont.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
