@@ -1,5 +1,6 @@
 #include "catalogue/server/Cache.h"
 #include "support/ScopedUserFolders.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +168,10 @@ TEST_F (CacheTest, KeysThatAreNotPlainNamesAreRefused)
                                  "a//b",
                                  "a/",
                                  "a\\b",
-                                 std::string ("a\0b", 3) };
+                                 std::string ("a\0b", 3),
+                                 "~",
+                                 "~/escape",
+                                 "news/~escape" };
 
     for (const auto& key : keys)
     {
@@ -179,6 +183,39 @@ TEST_F (CacheTest, KeysThatAreNotPlainNamesAreRefused)
     }
 
     EXPECT_EQ (allFilesBelow (folders.root()), std::vector<juce::String>()) << "nothing was written anywhere";
+    EXPECT_FALSE (TestEnvironment::home().getChildFile ("escape").exists()) << "nor in the home folder";
+}
+
+TEST_F (CacheTest, SaveTellsWhetherTheEntryWasStored)
+{
+    // A folder where the entry would go cannot be replaced.
+    ASSERT_TRUE (libraryCache().getChildFile ("folder.bin/inside").create().wasOk());
+
+    const struct
+    {
+        std::string key;
+        bool text;              // the text overload, else the bytes one
+        juce::MemoryBlock data; // for the bytes overload
+        bool stored;
+    } cases[] = {
+        { "list.lst", true, {}, true },
+        { "news/nested.txt", true, {}, true },
+        { "id.bin", false, bytesOf ({ 1, 2 }), true },
+        { "empty.bin", false, {}, false },
+        { "../escape", true, {}, false },
+        { "~/escape", false, bytesOf ({ 1 }), false },
+        { "folder.bin", true, {}, false },
+        { "folder.bin", false, bytesOf ({ 1 }), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key + (c.text ? " (text)" : " (bytes)"));
+        const bool stored = c.text ? Cache::Save (c.key, juce::String ("x"), Cache::ContentType::Library)
+                                   : Cache::Save (c.key, c.data, Cache::ContentType::Library);
+        EXPECT_EQ (stored, c.stored);
+        EXPECT_EQ (Cache::Exists (c.key, Cache::ContentType::Library), c.stored);
+    }
 }
 
 TEST_F (CacheTest, ReaderSeesTheOldOrTheNewCopyNeverAPart)

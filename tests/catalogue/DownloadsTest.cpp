@@ -315,6 +315,67 @@ TEST_F (DownloadsTest, BadEntryLeavesEveryTargetAsItWas)
     EXPECT_EQ (filesBelow (target), (std::vector<juce::String>{ "bad.svg", "good.svg" }));
 }
 
+TEST_F (DownloadsTest, ACommitThatFailsPartWayPutsBackTheFilesBeforeIt)
+{
+    // The last target is a folder, so its rename fails after the two before it were made.
+    serveZip ("/three.zip",
+              { { "fresh.svg", "new fresh" }, { "old.svg", "new old" }, { "folder.svg", "x" } });
+    ASSERT_TRUE (target.getChildFile ("old.svg").replaceWithText ("previous"));
+    ASSERT_TRUE (target.getChildFile ("folder.svg/inside").create().wasOk());
+
+    EXPECT_EQ (errorOf (server.url ("/three.zip"), path (target)),
+               "Unable to save uncompressed data to file: " + path (target) + "/folder.svg");
+    EXPECT_EQ (contentOf (target.getChildFile ("old.svg")), "previous");
+    EXPECT_EQ (filesBelow (target), (std::vector<juce::String>{ "folder.svg/inside", "old.svg" }))
+        << "the new file is gone again, and nothing kept for the way back stays behind";
+
+    // The same archive once the folder is out of the way: every file is replaced.
+    target.getChildFile ("folder.svg").deleteRecursively();
+    EXPECT_EQ (downloadAndUnzip (connection, server.url ("/three.zip"), path (target)).size(), 3);
+    EXPECT_EQ (contentOf (target.getChildFile ("old.svg")), "new old");
+    EXPECT_EQ (filesBelow (target), (std::vector<juce::String>{ "folder.svg", "fresh.svg", "old.svg" }));
+}
+
+TEST_F (DownloadsTest, AnArchiveThatStatesTooMuchIsRefusedBeforeUnpacking)
+{
+    // Stored entries of a few bytes each, whose central headers state sizes (at offset 24) that
+    // together pass the limit; the local headers are left as they are.
+    const auto statingSizes = [] (std::vector<Entry> entries, std::vector<uint32_t> sizes)
+    {
+        auto archive = ZipFixture::build (entries);
+        size_t at = 0;
+        for (const auto size : sizes)
+        {
+            at = archive.find ("PK\x01\x02", at);
+            EXPECT_NE (at, std::string::npos);
+            for (int b = 0; b < 4; ++b)
+                archive[at + 24 + (size_t) b] = (char) (size >> (8 * b));
+            at += 4;
+        }
+        return archive;
+    };
+    const auto half = (uint32_t) (maxUnpackedArchiveBytes / 2);
+    server.setRoute ("/one.zip", Response::ok (statingSizes ({ { "a.bin", "abc", 0 } }, { 0xFFFFFFFFu })));
+    server.setRoute ("/two.zip", Response::ok (statingSizes ({ { "a.bin", "abc", 0 }, { "b.bin", "def", 0 } },
+                                                             { half, half + 1 })));
+
+    for (const auto* name : { "/one.zip", "/two.zip" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (errorOf (server.url (name), path (target)),
+                   "Unable to uncompress " + server.url (name) +
+                       " - it states more than 1073741824 bytes unpacked");
+        EXPECT_EQ (filesBelow (target), std::vector<juce::String>())
+            << "nothing was unpacked, not even beside";
+    }
+
+    // Up to the limit an archive is unpacked (and these then fail on their real sizes).
+    server.setRoute ("/limit.zip", Response::ok (statingSizes (
+                                       { { "a.bin", "abc", 0 }, { "b.bin", "def", 0 } }, { half, half })));
+    EXPECT_EQ (errorOf (server.url ("/limit.zip"), path (target)),
+               "Unable to uncompress " + server.url ("/limit.zip"));
+}
+
 TEST_F (DownloadsTest, LargeCompressedEntryArrivesWhole)
 {
     std::string big;

@@ -105,6 +105,41 @@ private:
     std::vector<std::string> seen;
 };
 
+/** Throws from one of its callbacks, every time that one is called: a std::exception, or with
+    otherKind something that is not one. */
+class ThrowingListener : public ConnectionListener
+{
+public:
+    ThrowingListener (std::string callback, bool otherKind)
+        : where (std::move (callback))
+        , otherKind (otherKind)
+    {
+    }
+
+    void connectionStatusChanged (ServerStatus) override { maybeThrow ("status"); }
+    void appVersionsReceived() override { maybeThrow ("app versions"); }
+    void modelVersionsReceived() override { maybeThrow ("model versions"); }
+    void serverInfoReceived() override { maybeThrow ("server info"); }
+    void newsReceived (juce::ValueTree) override { maybeThrow ("news"); }
+    void getLanguage (std::string&) override { maybeThrow ("language"); }
+
+    std::atomic<int> thrown{ 0 };
+
+private:
+    void maybeThrow (const char* callback)
+    {
+        if (where != callback)
+            return;
+        ++thrown;
+        if (otherKind)
+            throw 7;
+        throw std::runtime_error ("broken in " + where);
+    }
+
+    const std::string where;
+    const bool otherKind;
+};
+
 /** Collects the debug log while it lives. */
 class LogCapture
 {
@@ -278,6 +313,50 @@ TEST_F (ServerConnectionTest, EveryListenerEndsWithTheFinalStatusWhenChangesRace
 
         for (auto& l : listeners)
             ASSERT_STREQ (statusName (l->lastStatus()), statusName (own.getStatus())) << "round " << round;
+    }
+}
+
+TEST_F (ServerConnectionTest, AThrowingListenerIsRecordedAndTheOthersStillHearEverything)
+{
+    // Started offline, so that the monitor thread tells of the unreachable server, then a pass on
+    // the list worker; each callback in turn throws from the listener listed first.
+    const struct
+    {
+        std::string callback;
+        bool otherKind;
+    } cases[] = {
+        { "app versions", false }, { "app versions", true }, { "model versions", false },
+        { "server info", false },  { "news", false },        { "language", false },
+        { "status", false },       { "status", true },
+    };
+
+    serveLists();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.callback + (c.otherKind ? " (not a std::exception)" : ""));
+        server.setRoute (webRoot, Response::dropped());
+        folders.root().getChildFile (".local/share/TW").deleteRecursively(); // no cached lists
+
+        ServerConnection own;
+        ThrowingListener thrower (c.callback, c.otherKind);
+        RecordingListener recorder;
+        EXPECT_NO_THROW (own.add (&thrower));
+        own.add (&recorder);
+        own.start();
+        ASSERT_TRUE (recorder.waitFor ("status Unreachable"));
+        serveWebRoot();
+        ASSERT_TRUE (recorder.waitFor ("status Ready")) << "the pass is not failed by a listener";
+        own.stop();
+
+        EXPECT_EQ (recorder.events(),
+                   (std::vector<std::string>{ "status Idle", "status Unreachable", "status Downloading",
+                                              "app versions", "model versions", "server info", "news root",
+                                              "status Ready" }));
+        EXPECT_GT (thrower.thrown.load(), 0);
+        const auto errors = own.getErrors();
+        const auto expected = c.otherKind ? std::string ("A connection listener failed")
+                                          : "A connection listener failed: broken in " + c.callback;
+        EXPECT_EQ ((int) std::count (errors.begin(), errors.end(), expected), thrower.thrown.load());
     }
 }
 

@@ -58,7 +58,7 @@ public:
     {
         bool finished = true;
         for (auto* model : connection.getServerModels())
-            for (auto* effect : model->effects.effects)
+            for (auto* effect : model->effects.snapshot())
                 finished = finished && effect->isLoadFinished();
         loadsFinishedAtServerInfo = finished;
         note ("server info");
@@ -230,7 +230,7 @@ protected:
         for (auto* model : connection.getServerModels())
         {
             std::vector<Snapshot::Effect> effects;
-            for (auto* e : model->effects.effects)
+            for (auto* e : model->effects.snapshot())
                 effects.push_back ({ e->fileName, e->name, e->secondName, e->versionText, e->description,
                                      e->icon.svgPath, e->icon.deviceIconPath, e->effectId,
                                      e->loadState.load(), e->parameters.size() });
@@ -285,9 +285,9 @@ TEST_F (ServerEndToEndTest, APassFillsTheCatalogueAndARestartOfflineRebuildsItFr
         auto* lite = connection.findModelByName ("RKV-Lite");
         ASSERT_NE (rkv9, nullptr);
         ASSERT_NE (lite, nullptr);
-        ASSERT_EQ (rkv9->effects.effects.size(), 2u);
-        ASSERT_EQ (lite->effects.effects.size(), 2u);
-        EXPECT_EQ (rkv9->effects.effects[0], lite->effects.effects[0])
+        ASSERT_EQ (rkv9->effects.snapshot().size(), 2u);
+        ASSERT_EQ (lite->effects.snapshot().size(), 2u);
+        EXPECT_EQ (rkv9->effects.snapshot()[0], lite->effects.snapshot()[0])
             << "both models share the compressor's record";
 
         online = snapshot (connection, listener);

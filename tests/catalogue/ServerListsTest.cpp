@@ -123,10 +123,19 @@ TEST_F (ServerListsTest, AppVersionsPreferThisApplicationsEntry)
     EXPECT_EQ (listener.appVersions, 1);
 
     connection.processAppVersion (
-        R"({"apps":[{"appName":"rigkeeper","appVersionMac":"1"},{"appName":"Third"}]})", false);
-    EXPECT_EQ (connection.getAppVersionInfo().appName, "rigkeeper") << "no exact match: the first entry";
+        R"({"apps":[{"appName":"Other","appVersionMac":"1.0"},{"appName":"Rigkeeper","appVersionMac":"7"}]})",
+        false);
     EXPECT_EQ (connection.getAppVersionInfo().appVersionWin, "") << "a missing key reads as empty";
     EXPECT_EQ (listener.appVersions, 1) << "not told without notify";
+
+    // Another application's entry says nothing about this one: no entry, no version.
+    connection.processAppVersion (
+        R"({"apps":[{"appName":"rigkeeper","appVersionMac":"1","appVersionWin":"2"},{"appName":"Third"}]})",
+        true);
+    EXPECT_EQ (connection.getAppVersionInfo().appName, "") << "names match exactly";
+    EXPECT_EQ (connection.getAppVersionInfo().appVersionMac, "");
+    EXPECT_EQ (connection.getAppVersionInfo().appVersionWin, "");
+    EXPECT_EQ (listener.appVersions, 2) << "the list itself is still announced";
 
     DebugLogCapture log;
     connection.processAppVersion ("not json", true);
@@ -134,7 +143,7 @@ TEST_F (ServerListsTest, AppVersionsPreferThisApplicationsEntry)
     EXPECT_EQ (connection.getAppVersionInfo().appName, "") << "the list was cleared first";
 
     connection.processAppVersion (R"({"apps":[]})", true);
-    EXPECT_EQ (listener.appVersions, 1) << "an empty list tells nobody";
+    EXPECT_EQ (listener.appVersions, 2) << "an empty list tells nobody";
 }
 
 TEST_F (ServerListsTest, ModelVersionsReadHexIdsAndKeepTheFirstOfAnId)
@@ -195,6 +204,11 @@ TEST_F (ServerListsTest, PortNamesGoToTheDeviceLink)
 
     connection.setPortNamesHandler (nullptr);
     connection.processMIDIPortNames (R"(["X"])"); // nobody to hand them to
+
+    connection.setPortNamesHandler ([] (std::vector<std::string>)
+                                    { throw std::runtime_error ("no device link"); });
+    EXPECT_NO_THROW (connection.processMIDIPortNames (R"(["Y"])")) << "a failing handler fails no pass";
+    EXPECT_EQ (connection.getLastError(), "The MIDI port name handler failed: no device link");
 }
 
 //==============================================================================
@@ -214,7 +228,7 @@ TEST_F (ServerListsTest, CatalogueMakesModelsAndLoadsTheirEffectsBeforeTelling)
     {
         allFinished = true;
         for (auto* model : connection.getServerModels())
-            for (auto* effect : model->effects.effects)
+            for (auto* effect : model->effects.snapshot())
                 allFinished = allFinished && effect->isLoadFinished();
     };
 
@@ -244,9 +258,9 @@ TEST_F (ServerListsTest, CatalogueMakesModelsAndLoadsTheirEffectsBeforeTelling)
     EXPECT_TRUE (model->editor);
     EXPECT_FALSE (model->patch);
     EXPECT_FLOAT_EQ (model->ir_processload, 12.5f);
-    ASSERT_EQ (model->effects.effects.size(), 3u);
+    ASSERT_EQ (model->effects.snapshot().size(), 3u);
 
-    const auto* c = model->effects.effects[0];
+    const auto* c = model->effects.snapshot()[0];
     EXPECT_EQ (c->fileName, comp + ".zip");
     EXPECT_EQ (c->version, 10203u);
     EXPECT_EQ (c->versionText, "1.2.3");
@@ -256,11 +270,11 @@ TEST_F (ServerListsTest, CatalogueMakesModelsAndLoadsTheirEffectsBeforeTelling)
     EXPECT_EQ (c->icon.iconFolder, "RKV");
     EXPECT_EQ (c->loadState.load(), (uint32_t) VfxEffect::loaded);
 
-    const auto* d = model->effects.effects[1];
+    const auto* d = model->effects.snapshot()[1];
     EXPECT_EQ (d->name, "HeaderDrive") << "no catalogue name: the header's";
     EXPECT_EQ (d->expectedId, 0x02000020u);
     EXPECT_EQ (d->version, 200u);
-    EXPECT_EQ (model->effects.effects[2]->loadState.load(), (uint32_t) VfxEffect::failed)
+    EXPECT_EQ (model->effects.snapshot()[2]->loadState.load(), (uint32_t) VfxEffect::failed)
         << "a failed load counts as finished and does not fail the catalogue";
 
     // The device icon threads are not waited for; they end with the connection at the latest.
@@ -290,7 +304,7 @@ TEST_F (ServerListsTest, ManyModulesLoadAtOnceIntoAnEmptyLibrary)
         true);
     VfxEffect::joinWorkers();
 
-    for (auto* effect : connection.findModelById (1)->effects.effects)
+    for (auto* effect : connection.findModelById (1)->effects.snapshot())
     {
         SCOPED_TRACE (effect->fileName);
         EXPECT_EQ (effect->loadState.load(), (uint32_t) VfxEffect::loaded);
@@ -321,44 +335,104 @@ TEST_F (ServerListsTest, KnownModelsKeepTheirFirstDataAndNewOnesAreAppended)
     const auto models = connection.getServerModels();
     ASSERT_EQ (models.size(), 2u);
     EXPECT_EQ (models[0]->modelName, "RKV-9");
-    ASSERT_EQ (models[0]->effects.effects.size(), 1u) << "the second list's effects are not read";
-    EXPECT_EQ (models[0]->effects.effects[0]->getFileBaseName(), first);
+    ASSERT_EQ (models[0]->effects.snapshot().size(), 1u) << "the second list's effects are not read";
+    EXPECT_EQ (models[0]->effects.snapshot()[0]->getFileBaseName(), first);
     EXPECT_EQ (models[1]->modelName, "RKV-X");
     EXPECT_EQ (connection.findModelByName ("Bad"), nullptr);
 }
 
 TEST_F (ServerListsTest, EntriesWithNamesThatCannotBeFileNamesAreSkipped)
 {
-    const auto good = unique ("Good");
+    const auto good = unique ("Good"), other = unique ("Other");
     serveModule (good, VfxFileBuilder());
+    serveModule (other, VfxFileBuilder());
     connection.processServerInfo (R"({"models":[
         {"modelId":"1","modelName":"../Escape","effects":[{"fileName":")" +
                                       good + R"("}]},
-        {"modelId":"2","modelName":"","effects":[]},
+        {"modelId":"2","modelName":"","effects":[{"fileName":")" +
+                                      other + R"("}]},
         {"modelId":"3","modelName":"RKV-9","coloricon_url":"http://host/icons/..","coloricon_extension":"VKM",
          "effects":[{"fileName":"../../evil.zip"},{"typename":"No File"},{"fileName":".zip"},{"fileName":"a\\b"},
                     {"fileName":")" + good +
                                       R"("}]}]})",
                                   true);
 
-    EXPECT_EQ (connection.findModelById (1), nullptr);
-    EXPECT_EQ (connection.findModelById (2), nullptr);
+    // A model's name becomes no path here: the model stays, so that the device's catalogue and
+    // firmware can still be looked up by its id.
+    const struct
+    {
+        uint32_t id;
+        std::string name, effect;
+    } kept[] = { { 1, "../Escape", good }, { 2, "", other } };
+    for (const auto& k : kept)
+    {
+        SCOPED_TRACE (k.id);
+        auto* model = connection.findModelById (k.id);
+        ASSERT_NE (model, nullptr);
+        EXPECT_EQ (model->modelName, k.name);
+        const auto effects = model->effects.snapshot();
+        ASSERT_EQ (effects.size(), 1u);
+        EXPECT_EQ (effects[0]->getFileBaseName(), k.effect);
+        EXPECT_EQ (effects[0]->loadState.load(), (uint32_t) VfxEffect::loaded);
+    }
+
     auto* model = connection.findModelById (3);
     ASSERT_NE (model, nullptr);
-    ASSERT_EQ (model->effects.effects.size(), 1u) << "only the plain module name is kept";
-    EXPECT_EQ (model->effects.effects[0]->getFileBaseName(), good);
+    ASSERT_EQ (model->effects.snapshot().size(), 1u) << "only the plain module name is kept";
+    EXPECT_EQ (model->effects.snapshot()[0]->getFileBaseName(), good);
 
     const auto errors = connection.getErrors();
     const auto recorded = [&] (const std::string& text)
     { return std::find (errors.begin(), errors.end(), text) != errors.end(); };
-    EXPECT_TRUE (recorded ("Skipped model with an invalid name: \"../Escape\""));
-    EXPECT_TRUE (recorded ("Skipped model with an invalid name: \"\""));
     EXPECT_TRUE (recorded ("Skipped effect module with an invalid name: \"../../evil\""));
     EXPECT_TRUE (recorded ("Skipped effect module with an invalid name: \"\""));
     EXPECT_TRUE (recorded ("Skipped effect module with an invalid name: \"a\\b\""));
     EXPECT_TRUE (recorded ("Skipped icon folder of model RKV-9 with an invalid name: \"..\""));
     for (const auto& path : server.servedPaths())
         EXPECT_EQ (path.find (".."), std::string::npos) << path;
+}
+
+TEST_F (ServerListsTest, TheWaitForLoadsReadsModelListsThatOthersAddTo)
+{
+    // The controller adds registry records to a model's list while a later catalogue goes over every
+    // model's list to wait for its loads.
+    const auto held = unique ("Held");
+    serveModule (held, VfxFileBuilder());
+    connection.processServerInfo (
+        R"({"models":[{"modelId":"1","modelName":"M","effects":[{"fileName":")" + held + R"("}]}]})", true);
+    auto* model = connection.findModelById (1);
+    ASSERT_NE (model, nullptr);
+
+    static std::atomic<uint32_t> ids{ 0x7D000000 };
+    VfxEffectList maker;
+    std::vector<VfxEffect*> extra;
+    for (int i = 0; i < 40; ++i)
+    {
+        auto* record = maker.getOrCreate (unique ("Extra"), 100);
+        record->effectId = ids++;
+        record->loadState = VfxEffect::failed; // finished: the wait does not stop at them
+        extra.push_back (record);
+    }
+
+    std::atomic<bool> done{ false };
+    std::thread adder (
+        [&]
+        {
+            while (!done)
+            {
+                for (auto* record : extra)
+                    model->effects.findById (record->effectId, 0, true);
+                for (auto* record : extra)
+                    model->effects.remove (record);
+            }
+        });
+    for (int i = 0; i < 50; ++i)
+        connection.processServerInfo (R"({"models":[]})", true);
+    done = true;
+    adder.join();
+
+    EXPECT_EQ (listener.serverInfo, 51);
+    EXPECT_EQ (model->effects.snapshot().size(), 1u);
 }
 
 TEST_F (ServerListsTest, TheWaitForLoadsIsBounded)
@@ -426,9 +500,9 @@ TEST_F (ServerListsTest, ASharedRecordKeepsTheDataOfTheEntryThatSetItUp)
 
     for (size_t i = 0; i < 2; ++i)
     {
-        auto* record = connection.findModelById (1)->effects.effects.at (i);
+        auto* record = connection.findModelById (1)->effects.snapshot().at (i);
         SCOPED_TRACE (record->fileName);
-        EXPECT_EQ (connection.findModelById (2)->effects.effects.at (i), record)
+        EXPECT_EQ (connection.findModelById (2)->effects.snapshot().at (i), record)
             << "one record for both models";
         EXPECT_EQ (record->name, "First");
         EXPECT_EQ (record->icon.iconFolder, "A");
@@ -442,7 +516,7 @@ TEST_F (ServerListsTest, ASharedRecordKeepsTheDataOfTheEntryThatSetItUp)
                               [] (const std::string& p) { return p.rfind ("/icons/B/", 0) == 0; }),
                0)
         << "no second icon fetch";
-    EXPECT_EQ (connection.findModelById (1)->effects.effects.at (0)->icon.deviceIconPath,
+    EXPECT_EQ (connection.findModelById (1)->effects.snapshot().at (0)->icon.deviceIconPath,
                getDataFolder (Cache::ContentType::Library) + "VKM/A/" + loaded + ".VKM");
 }
 

@@ -41,12 +41,13 @@ TEST (VfxEffectList, SameBaseNameAndVersionIsOneRecord)
     auto* again = holder.getOrCreate (base + ".vf2", 10203, &created);
     EXPECT_EQ (again, first) << "the extension is not part of the identity";
     EXPECT_FALSE (created);
-    EXPECT_EQ (std::count (holder.effects.begin(), holder.effects.end(), first), 1) << "listed once";
+    const auto listed = holder.snapshot();
+    EXPECT_EQ (std::count (listed.begin(), listed.end(), first), 1) << "listed once";
 
     auto* other = holder.getOrCreate (base + ".zip", 10204, &created);
     EXPECT_NE (other, first) << "another version is another record";
     EXPECT_TRUE (created);
-    EXPECT_EQ (holder.effects, (std::vector<VfxEffect*>{ first, other }));
+    EXPECT_EQ (holder.snapshot(), (std::vector<VfxEffect*>{ first, other }));
 }
 
 TEST (VfxEffectList, FindByFileNameMatchesVersionOnlyWhenAsked)
@@ -61,7 +62,8 @@ TEST (VfxEffectList, FindByFileNameMatchesVersionOnlyWhenAsked)
     EXPECT_EQ (finder.findByFileName (base, 200), v2);
     EXPECT_EQ (finder.findByFileName (base, 300), nullptr);
     EXPECT_EQ (finder.findByFileName (unique ("Absent"), 0), nullptr);
-    EXPECT_EQ (finder.effects, (std::vector<VfxEffect*>{ v1, v2 })) << "registry hits join the finder's list";
+    EXPECT_EQ (finder.snapshot(), (std::vector<VfxEffect*>{ v1, v2 }))
+        << "registry hits join the finder's list";
 }
 
 TEST (VfxEffectList, FindByIdAddsToTheOwnListOnlyWhenAsked)
@@ -73,16 +75,16 @@ TEST (VfxEffectList, FindByIdAddsToTheOwnListOnlyWhenAsked)
 
     VfxEffectList finder;
     EXPECT_EQ (finder.findById (record->effectId, 0, false), record);
-    EXPECT_TRUE (finder.effects.empty());
+    EXPECT_TRUE (finder.snapshot().empty());
     EXPECT_EQ (finder.findById (record->effectId, 200, true), nullptr) << "another version";
 
     EXPECT_EQ (finder.findById (record->effectId, 100, true), record);
-    EXPECT_EQ (finder.effects, std::vector<VfxEffect*>{ record });
+    EXPECT_EQ (finder.snapshot(), std::vector<VfxEffect*>{ record });
     EXPECT_EQ (finder.findById (record->effectId, 0, true), record);
-    EXPECT_EQ (finder.effects.size(), 1u) << "found in the own list the second time";
+    EXPECT_EQ (finder.snapshot().size(), 1u) << "found in the own list the second time";
 
-    EXPECT_EQ (findEffectById (finder.effects, record->effectId), record);
-    EXPECT_EQ (findEffectById (finder.effects, record->effectId + 1), nullptr);
+    EXPECT_EQ (findEffectById (finder.snapshot(), record->effectId), record);
+    EXPECT_EQ (findEffectById (finder.snapshot(), record->effectId + 1), nullptr);
 }
 
 TEST (VfxEffectList, CopiesShareRecordsAndCountAsHolders)
@@ -92,12 +94,12 @@ TEST (VfxEffectList, CopiesShareRecordsAndCountAsHolders)
     auto* record = original->getOrCreate (unique ("Chorus"), 100, nullptr);
 
     VfxEffectList copy (*original);
-    EXPECT_EQ (copy.effects, std::vector<VfxEffect*>{ record });
+    EXPECT_EQ (copy.snapshot(), std::vector<VfxEffect*>{ record });
     EXPECT_EQ (VfxEffectList::getHolderCount(), before + 2);
 
     VfxEffectList assigned;
     assigned = copy;
-    EXPECT_EQ (assigned.effects, copy.effects);
+    EXPECT_EQ (assigned.snapshot(), copy.snapshot());
     EXPECT_EQ (VfxEffectList::getHolderCount(), before + 3) << "assignment makes no holder";
 
     original.reset();
@@ -149,4 +151,40 @@ TEST (VfxEffectList, ConcurrentCreationMakesOneRecord)
     EXPECT_EQ (created.load(), 1);
     for (auto* f : found)
         EXPECT_EQ (f, found[0]);
+}
+
+TEST (VfxEffectList, SnapshotIsWholeWhileOtherThreadsAdd)
+{
+    VfxEffectList maker;
+    std::vector<VfxEffect*> records;
+    for (int i = 0; i < 64; ++i)
+        records.push_back (maker.getOrCreate (unique ("Snap"), 100, nullptr));
+
+    VfxEffectList holder;
+    std::atomic<bool> done{ false };
+    std::vector<std::thread> adders;
+    for (size_t t = 0; t < 2; ++t)
+        adders.emplace_back (
+            [&, t]
+            {
+                while (!done)
+                {
+                    for (size_t i = t; i < records.size(); i += 2)
+                        holder.findByFileName (records[i]->fileName, 100);
+                    for (size_t i = t; i < records.size(); i += 2)
+                        holder.remove (records[i]);
+                }
+            });
+
+    for (int round = 0; round < 2000; ++round)
+    {
+        auto seen = holder.snapshot();
+        for (auto* record : seen)
+            ASSERT_TRUE (contains (records, record));
+        std::sort (seen.begin(), seen.end());
+        ASSERT_EQ (std::adjacent_find (seen.begin(), seen.end()), seen.end()) << "each record once";
+    }
+    done = true;
+    for (auto& adder : adders)
+        adder.join();
 }

@@ -151,6 +151,12 @@ std::vector<VfxEffect*> VfxEffectList::allRecords()
     return vfxEffectRegistry;
 }
 
+std::vector<VfxEffect*> VfxEffectList::snapshot() const
+{
+    std::lock_guard<std::mutex> guard (vfxEffectRegistryMutex);
+    return effects;
+}
+
 int VfxEffectList::getHolderCount()
 {
     std::lock_guard<std::mutex> guard (vfxEffectRegistryMutex);

@@ -9,8 +9,9 @@ class VfxEffect;
 /**
     A holder of effect records: the controller's installed effects and each server model's effects.
     Every holder keeps its own list of pointers into the one process-wide registry, which owns the
-    records; all holders share the registry and its lock, and the records live until the last holder
-    goes, which deletes them all (after waiting for the loader and icon threads that write them).
+    records. All holders share the registry and its one lock, which also guards every holder's own
+    list; the records live until the last holder goes, which deletes them all (after waiting for the
+    loader and icon threads that write them).
 
     Lookups match a record by its file base name (the text before the last ".") or by its effect id,
     and by version unless the version asked for is 0.
@@ -47,10 +48,14 @@ public:
     /** Holders alive in the process. */
     static int getHolderCount();
 
-    /** The holder's own list, in the order records were added. Read without the registry lock, so
-        only by the thread that owns the holder or while nobody adds to it. */
+    /** A copy of the holder's own list, in the order records were added, taken under the registry
+        lock: lookups on other threads may add to the list at any time. */
+    std::vector<VfxEffect*> snapshot() const;
+
+private:
+    // Guarded by the registry lock, like the registry.
     std::vector<VfxEffect*> effects;
 };
 
-/** The first record with the effect id, by a plain scan of the list without any lock. */
+/** The first record with the effect id, by a plain scan of the list (a snapshot) without any lock. */
 VfxEffect* findEffectById (const std::vector<VfxEffect*>& effects, uint32_t id);

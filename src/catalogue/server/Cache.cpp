@@ -1,18 +1,13 @@
 #include "catalogue/server/Cache.h"
 
 #include "constants/DataFolders.h"
+#include "constants/PlainName.h"
 #include "constants/ServerLocations.h"
 #include "platform/StagedFile.h"
 
 namespace
 {
 constexpr int writeBufferSize = 32768;
-
-bool isPlainName (const std::string& part)
-{
-    return !part.empty() && part != "." && part != ".." && part.find ('\\') == std::string::npos &&
-           part.find ('\0') == std::string::npos;
-}
 
 bool isSafeKey (const std::string& key)
 {
@@ -82,35 +77,35 @@ juce::File Cache::GetFile (const std::string& key, ContentType type)
     return cacheFolder (type).getChildFile (juce::String::fromUTF8 (key.c_str()));
 }
 
-void Cache::Write (const std::string& key, ContentType type, juce::int64 expectedSize,
+bool Cache::Write (const std::string& key, ContentType type, juce::int64 expectedSize,
                    const std::function<void (juce::OutputStream&)>& writer)
 {
     const auto file = GetFile (key, type);
     if (file == juce::File())
-        return;
+        return false;
 
     StagedFile staged (file);
-    if (auto* stream = staged.open (writeBufferSize))
-    {
-        writer (*stream);
-        if (staged.finish (expectedSize))
-            staged.commit();
-    }
+    auto* stream = staged.open (writeBufferSize);
+    if (stream == nullptr)
+        return false;
+
+    writer (*stream);
+    return staged.finish (expectedSize) && staged.commit();
 }
 
-void Cache::Save (const std::string& key, const juce::String& text, ContentType type)
+bool Cache::Save (const std::string& key, const juce::String& text, ContentType type)
 {
     const auto size = (juce::int64) text.getNumBytesAsUTF8() + 1;
-    Write (key, type, size, [&text] (juce::OutputStream& out) { out.writeString (text); });
+    return Write (key, type, size, [&text] (juce::OutputStream& out) { out.writeString (text); });
 }
 
-void Cache::Save (const std::string& key, const juce::MemoryBlock& data, ContentType type)
+bool Cache::Save (const std::string& key, const juce::MemoryBlock& data, ContentType type)
 {
     if (data.isEmpty())
-        return;
+        return false;
 
-    Write (key, type, (juce::int64) data.getSize(),
-           [&data] (juce::OutputStream& out) { out.write (data.getData(), data.getSize()); });
+    return Write (key, type, (juce::int64) data.getSize(),
+                  [&data] (juce::OutputStream& out) { out.write (data.getData(), data.getSize()); });
 }
 
 juce::String Cache::LoadString (const std::string& key, ContentType type)

@@ -16,8 +16,9 @@
     part and a failed write keeps the previous copy.
 
     A key is a file name, optionally below sub-folders ("news/TW3Newsnav_e.txt"), which writing
-    creates. Every part of it must be a plain name (not empty, ".", ".." and without a backslash); a
-    key that is not is refused: nothing is written, nothing is read.
+    creates. Every part of it must be a plain name (isPlainName: not empty, "." or "..", not beginning
+    with "~" and without a backslash); a key that is not is refused: nothing is written, nothing is
+    read.
 */
 class Cache
 {
@@ -29,12 +30,15 @@ public:
         Library3 = 2     // "TW3" in the user's Library folder: only read
     };
 
-    /** Stores the text as UTF-8 with a closing zero byte; an empty text stores the zero byte alone. */
-    static void Save (const std::string& key, const juce::String& text,
+    /** Stores the text as UTF-8 with a closing zero byte; an empty text stores the zero byte alone.
+        True when the entry now holds it; false for a refused key or a failed write, which leave the
+        previous copy as it was. */
+    static bool Save (const std::string& key, const juce::String& text,
                       ContentType type = ContentType::Library);
 
-    /** Stores the bytes unchanged; an empty block does nothing at all, so an old entry stays. */
-    static void Save (const std::string& key, const juce::MemoryBlock& data,
+    /** Stores the bytes unchanged; true when the entry now holds them. An empty block stores nothing
+        (false), so an old entry stays. */
+    static bool Save (const std::string& key, const juce::MemoryBlock& data,
                       ContentType type = ContentType::Library);
 
     /** The entry's text; empty when it is missing or unreadable. */
@@ -55,8 +59,9 @@ public:
     static std::vector<juce::File> FindFiles (const std::string& prefix);
 
 private:
-    // Writes the entry through writer, which must put exactly expectedSize bytes on the stream.
-    static void Write (const std::string& key, ContentType type, juce::int64 expectedSize,
+    // Writes the entry through writer, which must put exactly expectedSize bytes on the stream;
+    // true when it replaced the entry.
+    static bool Write (const std::string& key, ContentType type, juce::int64 expectedSize,
                        const std::function<void (juce::OutputStream&)>& writer);
 };
 

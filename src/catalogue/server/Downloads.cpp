@@ -2,6 +2,7 @@
 
 #include "catalogue/server/HttpClient.h"
 #include "catalogue/server/ServerConnection.h"
+#include "constants/PlainName.h"
 #include "constants/Utilities.h"
 #include "platform/StagedFile.h"
 
@@ -149,11 +150,6 @@ uint32_t updateCrc (uint32_t crc, const void* data, size_t size)
 
 //==============================================================================
 
-bool isPlainName (const juce::String& name)
-{
-    return name.isNotEmpty() && name != "." && name != ".." && !name.containsChar ('/');
-}
-
 juce::File toFile (const std::string& path)
 {
     // getChildFile keeps an absolute path as it is and puts a relative one below the working folder.
@@ -165,6 +161,12 @@ juce::File toFile (const std::string& path)
     connection.addError (text);
     throw std::runtime_error (text);
 }
+
+struct RemovedOnExit
+{
+    juce::File file;
+    ~RemovedOnExit() { file.deleteFile(); }
+};
 
 struct PlannedEntry
 {
@@ -185,11 +187,15 @@ juce::StringArray downloadAndUnzip (ServerConnection& connection, const std::str
     if (connection.getStatus() == ServerStatus::Failed)
         fail (connection, "Unable to download - server is in an error state");
 
+    // Made under a name no other call or process can hold; removed on every way out.
     const auto n = downloadCounter.fetch_add (1);
-    juce::TemporaryFile archive (temporaryDownloadSuffix (n));
+    const RemovedOnExit archive{ StagedFile::createUniqueFile (
+        juce::File::getSpecialLocation (juce::File::tempDirectory), "temp_", temporaryDownloadSuffix (n)) };
+    if (archive.file == juce::File())
+        fail (connection, "Unable to download - no connection");
 
     {
-        juce::FileOutputStream out (archive.getFile(), copyBufferSize);
+        juce::FileOutputStream out (archive.file, copyBufferSize);
         if (!out.openedOk())
             fail (connection, "Unable to download - no connection");
 
@@ -203,7 +209,7 @@ juce::StringArray downloadAndUnzip (ServerConnection& connection, const std::str
             fail (connection, "Unable to download file: " + url);
     }
 
-    juce::ZipFile zip (archive.getFile());
+    juce::ZipFile zip (archive.file);
     const int count = zip.getNumEntries();
     if (count == 0)
         fail (connection, "Unknown format of " + url + " - 0 zip file entries: " + std::to_string (count));
@@ -214,7 +220,7 @@ juce::StringArray downloadAndUnzip (ServerConnection& connection, const std::str
         fail (connection, "Multiple (" + std::to_string (count) + ") entries in " + url +
                               ". But input path (" + path + ") isn't a directory!");
 
-    const auto directory = readCentralDirectory (archive.getFile());
+    const auto directory = readCentralDirectory (archive.file);
     if (!directory || (int) directory->size() != count)
         fail (connection, "Unable to uncompress " + url);
 
@@ -224,6 +230,7 @@ juce::StringArray downloadAndUnzip (ServerConnection& connection, const std::str
 
     // Decide every output before anything is written.
     std::vector<PlannedEntry> planned;
+    juce::int64 statedTotal = 0;
     for (int i = 0; i < count; ++i)
     {
         const auto* entry = zip.getEntry (i);
@@ -239,8 +246,16 @@ juce::StringArray downloadAndUnzip (ServerConnection& connection, const std::str
             outputName.isEmpty() || outputName.startsWithChar ('.'))
             continue;
 
-        if (intoFolder && (!isPlainName (bareName) || plan.output.getParentDirectory() != target))
+        if (intoFolder &&
+            (!isPlainName (bareName.toStdString()) || plan.output.getParentDirectory() != target))
             fail (connection, "Unable to save uncompressed data to file: " + plan.outputPath);
+
+        // Each entry is unpacked to its stated size at most, so the stated total bounds what is
+        // written; an archive that states too much is refused before anything is.
+        statedTotal += (*directory)[(size_t) i].uncompressedSize;
+        if (statedTotal > maxUnpackedArchiveBytes)
+            fail (connection, "Unable to uncompress " + url + " - it states more than " +
+                                  std::to_string (maxUnpackedArchiveBytes) + " bytes unpacked");
 
         planned.push_back (plan);
     }
@@ -286,16 +301,23 @@ juce::StringArray downloadAndUnzip (ServerConnection& connection, const std::str
         staged.push_back (std::move (file));
     }
 
-    juce::StringArray written;
+    // All or nothing: a commit that fails puts back what the ones before it replaced.
     for (size_t i = 0; i < staged.size(); ++i)
     {
-        if (!staged[i]->commit())
+        if (!staged[i]->commit (true))
+        {
+            for (auto j = i; j-- > 0;)
+                staged[j]->rollBack();
             fail (connection, "Unable to save uncompressed data to file: " + planned[i].outputPath);
+        }
+    }
 
-        const auto fullPath = planned[i].output.getFullPathName();
+    juce::StringArray written;
+    for (const auto& plan : planned)
+    {
+        const auto fullPath = plan.output.getFullPathName();
         written.add (fullPath);
         debugLog ("Wrote local file: %s", fullPath.toRawUTF8());
     }
-
     return written;
 }

@@ -80,13 +80,37 @@ bool ServerConnection::add (ConnectionListener* listener)
     // A status change racing with this call may have missed the new listener or reach it before
     // the value read here; telling it again until the value holds still leaves it with the latest.
     auto sent = status.load();
-    listener->connectionStatusChanged (sent);
+    tellGuarded (listener, [sent] (ConnectionListener* l) { l->connectionStatusChanged (sent); });
     for (auto now = status.load(); now != sent; now = status.load())
     {
         sent = now;
-        listener->connectionStatusChanged (sent);
+        tellGuarded (listener, [sent] (ConnectionListener* l) { l->connectionStatusChanged (sent); });
     }
     return true;
+}
+
+void ServerConnection::tellListeners (const std::function<void (ConnectionListener*)>& fn)
+{
+    callSync ([this, &fn] (ConnectionListener* listener) { tellGuarded (listener, fn); });
+}
+
+void ServerConnection::tellGuarded (ConnectionListener* listener,
+                                    const std::function<void (ConnectionListener*)>& fn)
+{
+    // A listener's failure is its own: it must neither end the thread that tells it (the monitor's
+    // would end the program) nor count as a failure of the pass, nor keep the others from hearing.
+    try
+    {
+        fn (listener);
+    }
+    catch (const std::exception& e)
+    {
+        addError (std::string ("A connection listener failed: ") + e.what());
+    }
+    catch (...)
+    {
+        addError ("A connection listener failed");
+    }
 }
 
 void ServerConnection::setStatus (ServerStatus newStatus)
@@ -103,7 +127,7 @@ void ServerConnection::broadcastStatus (ServerStatus sent)
     // repeats the latest value when its own has been overtaken.
     for (;;)
     {
-        callSync ([sent] (ConnectionListener* listener) { listener->connectionStatusChanged (sent); });
+        tellListeners ([sent] (ConnectionListener* listener) { listener->connectionStatusChanged (sent); });
 
         const auto now = status.load();
         if (now == sent)

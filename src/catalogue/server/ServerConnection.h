@@ -37,6 +37,10 @@
     Status changes reach the listeners on the thread that made them, outside the listener lock; when
     two threads change the status at once, each listener still hears the final status last.
 
+    Every call of a listener, and of the port names handler, is guarded: what it throws is recorded
+    ("A connection listener failed: <what>", or without the text for an exception that is not a
+    std::exception) and the other listeners are still told; a pass does not fail by it.
+
     The language that picks the news list is read from a source the application sets (its "language"
     setting); without one it is "en".
 */
@@ -100,7 +104,8 @@ public:
     // the model pointers handed out stay valid, as do the emulatable model pointers (replaced
     // records are kept).
 
-    /** This application's entry of the application list, else its first entry, else empty texts. */
+    /** This application's entry of the application list; empty texts when the list has none (an
+        entry of another application says nothing about this one). */
     AppVersionInfo getAppVersionInfo() const;
 
     /** The model's current firmware; modelId 0 and empty texts when the list does not name it. */
@@ -160,6 +165,12 @@ private:
     void loadCachedFiles();
 
     void broadcastStatus (ServerStatus sent);
+
+    // Tells every listener through fn, each call guarded as tellGuarded does.
+    void tellListeners (const std::function<void (ConnectionListener*)>& fn);
+
+    // Runs fn on the listener; what it throws is recorded, not passed on.
+    void tellGuarded (ConnectionListener* listener, const std::function<void (ConnectionListener*)>& fn);
 
     std::atomic<ServerStatus> status{ ServerStatus::Idle };
 

@@ -95,7 +95,7 @@ void ServerConnection::processAppVersion (juce::String text, bool notify)
         appVersions = std::move (list);
     }
     if (notify && any)
-        callSync ([] (ConnectionListener* listener) { listener->appVersionsReceived(); });
+        tellListeners ([] (ConnectionListener* listener) { listener->appVersionsReceived(); });
 }
 
 void ServerConnection::processModelVersion (juce::String text, bool notify, bool clear)
@@ -139,7 +139,7 @@ void ServerConnection::processModelVersion (juce::String text, bool notify, bool
         modelVersions = std::move (list);
     }
     if (notify && any)
-        callSync ([] (ConnectionListener* listener) { listener->modelVersionsReceived(); });
+        tellListeners ([] (ConnectionListener* listener) { listener->modelVersionsReceived(); });
 }
 
 void ServerConnection::processMIDIPortNames (juce::String text)
@@ -165,8 +165,22 @@ void ServerConnection::processMIDIPortNames (juce::String text)
         std::lock_guard<std::mutex> guard (portNamesLock);
         handler = portNamesHandler;
     }
-    if (handler)
+    if (!handler)
+        return;
+
+    // Like a listener, the handler's failure is its own: the pass goes on.
+    try
+    {
         handler (std::move (list));
+    }
+    catch (const std::exception& e)
+    {
+        addError (std::string ("The MIDI port name handler failed: ") + e.what());
+    }
+    catch (...)
+    {
+        addError ("The MIDI port name handler failed");
+    }
 }
 
 void ServerConnection::processServerInfo (juce::String text, bool notify)
@@ -199,10 +213,8 @@ void ServerConnection::processServerInfo (juce::String text, bool notify)
             model.coloricon_extension = textOf (entry["coloricon_extension"]);
             model.ir_processload = (float) (double) entry["ir_processload"];
 
-            // Model names become parts of local file names (firmware images, emulation backups).
-            if (!acceptName (model.modelName, "model"))
-                continue;
-
+            // The name is kept as the server sent it, whatever it is: the model is still found by its
+            // id. Code that makes a file name of it checks it first (isPlainName).
             debugLog ("Processing data for model %s [0x%X] <icon: %s, colorIconUrl: %s>",
                       model.modelName.c_str(), model.modelId, model.coloricon_extension.c_str(),
                       model.coloricon_url.c_str());
@@ -225,7 +237,7 @@ void ServerConnection::processServerInfo (juce::String text, bool notify)
     waitForCatalogueLoads();
 
     if (notify)
-        callSync ([] (ConnectionListener* listener) { listener->serverInfoReceived(); });
+        tellListeners ([] (ConnectionListener* listener) { listener->serverInfoReceived(); });
 }
 
 void ServerConnection::addCatalogueEffect (ServerModelInfo& model, const juce::var& entry,
@@ -281,11 +293,19 @@ void ServerConnection::addCatalogueEffect (ServerModelInfo& model, const juce::v
 
 void ServerConnection::waitForCatalogueLoads()
 {
-    std::vector<VfxEffect*> records;
+    // The models stay where they are (the catalogue only grows); their lists are read under the
+    // registry lock, since lookups on other threads add to them.
+    std::vector<const ServerModelInfo*> models;
     {
         std::lock_guard<std::mutex> guard (listsLock);
         for (const auto& model : serverModels)
-            records.insert (records.end(), model.effects.effects.begin(), model.effects.effects.end());
+            models.push_back (&model);
+    }
+    std::vector<VfxEffect*> records;
+    for (const auto* model : models)
+    {
+        const auto effects = model->effects.snapshot();
+        records.insert (records.end(), effects.begin(), effects.end());
     }
 
     // Every load ends by itself, its downloads being bounded; the limit here only keeps a pass from
@@ -366,7 +386,8 @@ void ServerConnection::processNewsInfo (juce::String text, bool notify)
     }
 
     if (notify)
-        callSync ([&root] (ConnectionListener* listener) { listener->newsReceived (root.createCopy()); });
+        tellListeners ([&root] (ConnectionListener* listener)
+                       { listener->newsReceived (root.createCopy()); });
 }
 
 //==============================================================================
@@ -374,10 +395,11 @@ void ServerConnection::processNewsInfo (juce::String text, bool notify)
 AppVersionInfo ServerConnection::getAppVersionInfo() const
 {
     std::lock_guard<std::mutex> guard (listsLock);
+    // Another application's entry says nothing of this one's version.
     for (const auto& app : appVersions)
         if (app.appName == serverAppName)
             return app;
-    return appVersions.empty() ? AppVersionInfo{} : appVersions.front();
+    return {};
 }
 
 ModelVersionInfo ServerConnection::getModelVersionInfo (uint32_t modelId) const
@@ -419,7 +441,7 @@ std::vector<ServerModelInfo*> ServerConnection::getServerModels()
 bool ServerConnection::IsEnglish()
 {
     std::string language = "en";
-    callSync ([&language] (ConnectionListener* listener) { listener->getLanguage (language); });
+    tellListeners ([&language] (ConnectionListener* listener) { listener->getLanguage (language); });
     const bool english = language == "en";
     englishCached = english;
     return english;

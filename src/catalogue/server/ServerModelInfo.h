@@ -8,6 +8,10 @@
 /**
     One device model of the server's catalogue with its effect modules. A copy shares the effect
     records (its list is one more holder of the registry).
+
+    modelName is kept as the server sent it, which may be empty or no plain name: the model is still
+    found by its id, and whoever makes a path of the name checks it with isPlainName first and skips
+    that step with a recorded error.
 */
 struct ServerModelInfo
 {
