@@ -54,7 +54,7 @@ DevicePatch parsed (const Bytes& bytes)
 std::string commentChunkOf (const juce::MemoryBlock& data, const char (&tag)[5])
 {
     uint32_t size = 0;
-    const uint8_t* chunk = findChunk (data, 0x24, chunkTag (tag), &size);
+    const uint8_t* chunk = findPatchChunk (data, chunkTag (tag), &size);
     return chunk != nullptr ? std::string (reinterpret_cast<const char*> (chunk), size) : "<none>";
 }
 } // namespace

@@ -39,8 +39,9 @@ const uint8_t* findChunk (const juce::MemoryBlock& block, int startOffset, uint3
     and outDataOffset as for findChunk. Null when no chunk of the run has the tag.
     @code
     uint32_t size = 0, offset = 0;
+    uint64_t held = 0;
     if (findChunkInRun (block, 0x24, block.getSize(), chunkTag ("EDTB"), &size, &offset) != nullptr)
-        size = std::min<uint64_t> (size, block.getSize() - offset); // what the block holds of it
+        held = std::min<uint64_t> (size, block.getSize() - offset); // what the block holds of it
     @endcode */
 const uint8_t* findChunkInRun (const juce::MemoryBlock& block, size_t startOffset, size_t endOffset,
                                uint32_t tag, uint32_t* outSize, uint32_t* outDataOffset = nullptr);
