@@ -47,10 +47,10 @@ constexpr uint64_t chunksOffset (uint64_t slotCount)
     @code
     uint32_t size = 0, offset = 0;
     auto& data = *patch.rawData;
+    const size_t at = slot * PatchLayout::slotRecordSize;
     if (findPatchChunk (data, chunkTag ("EDTB"), &size, &offset) != nullptr
-        && (uint64_t) (slot + 1) * PatchLayout::slotRecordSize <= std::min<uint64_t> (size, data.getSize() -
-   offset)) std::memcpy (static_cast<uint8_t*> (data.getData()) + offset + slot * PatchLayout::slotRecordSize,
-                     record, PatchLayout::slotRecordSize);
+        && at + PatchLayout::slotRecordSize <= std::min<uint64_t> (size, data.getSize() - offset))
+        std::memcpy (static_cast<uint8_t*> (data.getData()) + offset + at, record, 24);
     @endcode */
 const uint8_t* findPatchChunk (const juce::MemoryBlock& data, uint32_t tag, uint32_t* outSize,
                                uint32_t* outDataOffset = nullptr);
@@ -60,9 +60,8 @@ const uint8_t* findPatchChunk (const juce::MemoryBlock& data, uint32_t tag, uint
     to the total size. On failure the record is left as it was and whyNot, when given, tells what
     was wrong. It fails only on malformed data: no "PTCF" at its start, too short for its header and
     ids, a total size outside them or the data or below 44 bytes, or slot records shorter than the
-    slot count.
-    Without a comment chunk of the user's language the comment is empty (name, ids and units are
-    still read); without slot records the units are kept, without a parameter chunk the
+    slot count. Without a comment chunk of the user's language the comment is empty (name, ids and
+    units are still read); without slot records the units are kept, without a parameter chunk the
     patch-level values. */
 bool parsePatchData (const juce::MemoryBlock& data, DevicePatch& patch, std::string* whyNot = nullptr);
 
