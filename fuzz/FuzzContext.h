@@ -2,12 +2,24 @@
 
 #include "catalogue/formats/PatchContext.h"
 
-/** Device answers for the fuzz targets: a connected embedded device, language chosen per input. */
+#include <memory>
+
+/** Device answers for the fuzz targets: a connected embedded device, language chosen per input.
+    One instance, installed on first use for the life of the process (the targets run on one
+    thread, so the language may change between inputs). */
 class FuzzContext : public PatchContext
 {
 public:
-    FuzzContext() { PatchContext::setInstance (this); }
-    ~FuzzContext() override { PatchContext::setInstance (nullptr); }
+    static FuzzContext& getInstance()
+    {
+        static const auto instance = []
+        {
+            auto context = std::make_shared<FuzzContext>();
+            PatchContext::setInstance (context);
+            return context;
+        }();
+        return *instance;
+    }
 
     bool isEnglish() const override { return english; }
     uint32_t getMaxEffectUnits() const override { return 11; }

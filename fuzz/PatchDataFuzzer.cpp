@@ -1,5 +1,6 @@
-// Patch data as the device dumps it and as dropped ".vpch" files hold it: parse, query, edit in
-// place and parse the edited data again.
+// Patch data as the device dumps it and as dropped ".vpch" files hold it: parse, query, store a name
+// and comment taken from the input in place, and parse the stored data again: it must give the
+// same header, ids, units and values, whatever the comment reads like.
 
 #include "FuzzContext.h"
 #include "catalogue/formats/BinaryFormat.h"
@@ -7,12 +8,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
-void exercise (const juce::MemoryBlock& data, bool english)
+[[noreturn]] void fault (const char* what, const std::string& detail = {})
 {
-    static FuzzContext context;
+    std::fprintf (stderr, "PatchDataFuzzer: %s %s\n", what, detail.c_str());
+    std::abort();
+}
+
+void expectSameRecord (const DevicePatch& before, const DevicePatch& after)
+{
+    if (after.slotCount != before.slotCount || after.effectIds != before.effectIds)
+        fault ("the stored patch has other ids");
+    if (after.units != before.units)
+        fault ("the stored patch has other units");
+    if (after.params != before.params)
+        fault ("the stored patch has other patch-level values");
+    if (after.compatibility != before.compatibility)
+        fault ("the stored patch has another compatibility record");
+}
+
+void exercise (const juce::MemoryBlock& data, bool english, const std::string& text)
+{
+    auto& context = FuzzContext::getInstance();
     context.english = english;
 
     DevicePatch patch;
@@ -33,12 +55,25 @@ void exercise (const juce::MemoryBlock& data, bool english)
     patch.testCategory0BFlags();
 
     DevicePatch copy = patch;
-    copy.name += "TXE1TXJ1EDTB";
-    copy.comment = patch.name + patch.comment;
-    copy.storeNameAndComment();
+    copy.rawData = std::make_shared<juce::MemoryBlock> (*patch.rawData);
+    copy.name = text.substr (0, 12);
+    copy.comment = text.size() > 12 ? text.substr (12) : text;
+    const bool stored = copy.storeNameAndComment();
 
     DevicePatch again;
-    parsePatchData (*copy.rawData, again);
+    std::string whyNot;
+    if (!parsePatchData (*copy.rawData, again, &whyNot))
+        fault ("the stored patch does not parse:", whyNot);
+    expectSameRecord (patch, again);
+
+    // Shift-JIS does not map back one to one, so only English texts are compared.
+    if (english)
+    {
+        if (again.name != std::string (copy.name.c_str()).substr (0, 10))
+            fault ("the stored name reads back as", again.name);
+        if (stored && again.comment != std::string (copy.comment.c_str()))
+            fault ("the stored comment reads back as", again.comment);
+    }
 }
 } // namespace
 
@@ -46,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const bool english = size > 0 && (data[0] & 1) == 0;
     const juce::MemoryBlock raw (data, size);
-    exercise (raw, english);
+    const std::string text (reinterpret_cast<const char*> (data) + size / 2, size - size / 2);
+    exercise (raw, english, text);
 
     // The same bytes behind a well-formed start, so the fuzzer reaches the chunks quickly.
     if (size >= 0x24)
@@ -56,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         writeU32 (chunkTag ("PTCF"), bytes);
         writeU32 ((uint32_t) size, bytes + 4);
         writeU32 (bytes[0x0C] % 12, bytes + 0x0C);
-        exercise (framed, english);
+        exercise (framed, english, text);
     }
     return 0;
 }

@@ -73,6 +73,49 @@ TEST (FindChunk, StatedSizeIsNotCheckedAndOffsetIsOptional)
     EXPECT_EQ (size, 0xFFFFFFFFu);
 }
 
+TEST (FindChunkInRun, StepsFromHeaderToHeader)
+{
+    struct Case
+    {
+        const char* name;
+        std::string hex;
+        size_t start, end;
+        bool found;
+        uint32_t size, dataOffset;
+    };
+    constexpr size_t whole = SIZE_MAX;
+    const Case cases[] = {
+        { "the first chunk", "54584531 01000000 AA", 0, whole, true, 1, 8 },
+        { "a tag inside another chunk's data is skipped",
+          "41414141 08000000 54584531 01000000 54584531 02000000 BBBB", 0, whole, true, 2, 24 },
+        { "from the start given", "EEEEEEEE 54584531 00000000", 4, whole, true, 0, 12 },
+        { "a chunk running past the end is the last", "41414141 FF000000 54584531 00000000", 0, whole, false,
+          0, 0 },
+        { "the tag of a chunk running past the end", "54584531 FF000000 AA", 0, whole, true, 0xFF, 8 },
+        { "a header beyond the end given", "41414141 00000000 54584531 00000000", 0, 12, false, 0, 0 },
+        { "a header that ends at the end given", "41414141 00000000 54584531 00000000 EE", 0, 16, true, 0,
+          16 },
+        { "a header cut short", "41414141 00000000 54584531 0000", 0, whole, false, 0, 0 },
+        { "a start past the end", "54584531 01000000 AA", 10, whole, false, 0, 0 },
+        { "empty", "", 0, whole, false, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto data = block (c.hex);
+        uint32_t size = 0xDEAD, offset = 0xBEEF;
+        const uint8_t* found = findChunkInRun (data, c.start, c.end, txe1, &size, &offset);
+        ASSERT_EQ (found != nullptr, c.found);
+        if (c.found)
+        {
+            EXPECT_EQ (size, c.size);
+            EXPECT_EQ (offset, c.dataOffset);
+            EXPECT_EQ (found, static_cast<const uint8_t*> (data.getData()) + c.dataOffset);
+        }
+    }
+}
+
 TEST (FindLastTag, PointsAtTheLastTagAndGivesTheOffsetAfterIt)
 {
     const auto data = block ("3C3C3C00 AA 3C3C3C00 BB");
@@ -119,6 +162,23 @@ TEST (ReplaceChunkText, LeavesTagsBeforeTheSearchStartAlone)
     ASSERT_TRUE (replaceChunkText (data, txe1, "Z", 14));
     EXPECT_EQ (toHex (toBytes (data)),
                toHex (hexBytes ("50544346 1A000000 54584531 EEEE 54584531 04000000 5A000000")));
+}
+
+TEST (ReplaceChunkText, AtAnOffsetWritesThatChunkOnly)
+{
+    // A chunk whose data reads "TXE1", then the chunk at offset 20.
+    const std::string hex = "50544346 1E000000 41414141 04000000 54584531 54584531 02000000 1122";
+    auto data = block (hex);
+    ASSERT_TRUE (replaceChunkTextAt (data, 20, "Z"));
+    EXPECT_EQ (toHex (toBytes (data)),
+               toHex (hexBytes ("50544346 20000000 41414141 04000000 54584531 54584531 04000000 5A000000")));
+
+    for (size_t offset : { (size_t) 23, (size_t) 1000 })
+    {
+        auto untouched = block (hex);
+        EXPECT_FALSE (replaceChunkTextAt (untouched, offset, "Z")) << offset;
+        EXPECT_EQ (toHex (toBytes (untouched)), toHex (hexBytes (hex)));
+    }
 }
 
 TEST (ReplaceChunkText, RefusesWithoutAChunkAndCutsAnOversizedOne)

@@ -54,7 +54,7 @@ DevicePatch parsed (const Bytes& bytes)
 std::string commentChunkOf (const juce::MemoryBlock& data, const char (&tag)[5])
 {
     uint32_t size = 0;
-    const uint8_t* chunk = findChunk (data, 0x24, chunkTag (tag), &size);
+    const uint8_t* chunk = findPatchChunk (data, chunkTag (tag), &size);
     return chunk != nullptr ? std::string (reinterpret_cast<const char*> (chunk), size) : "<none>";
 }
 } // namespace
@@ -115,6 +115,10 @@ TEST_F (PatchDataTest, RefusesBadDataAndKeepsTheRecord)
     noTag[0] = 'X';
     Bytes cutHeader = good;
     cutHeader.resize (0x20);
+    // "PTCF" and a total size of 0x2C typed into the name, the real tag broken.
+    Bytes tagInName =
+        PatchBuilder().name (std::string ("PTCF\x2C\0\0\0", 8)).slot (comp).englishComment ("c").bytes();
+    tagInName[0] = 'X';
 
     const Case cases[] = {
         { "empty", {} },
@@ -128,9 +132,10 @@ TEST_F (PatchDataTest, RefusesBadDataAndKeepsTheRecord)
           PatchBuilder().slot (comp).englishComment ("c").totalSize (0x27).bytes() },
         { "total size beyond the data",
           PatchBuilder().slot (comp).englishComment ("c").totalSize (0xFFFFFFF0).bytes() },
+        { "PTCF only inside the name", tagInName },
         { "shorter than 44 bytes", PatchBuilder().withoutSlotTable().withoutValueChunk().bytes() },
-        { "only the Japanese comment", PatchBuilder().slot (comp).japaneseComment ("c").bytes() },
-        { "no comment at all", PatchBuilder().slot (comp).bytes() },
+        { "total size below 44 bytes in a longer dump",
+          PatchBuilder().withoutSlotTable().withoutValueChunk().padding (20).bytes() },
         { "slot table shorter than its slots",
           PatchBuilder().slot (comp).slot (drive).englishComment ("c").slotTableSize (47).bytes() },
     };
@@ -164,11 +169,147 @@ TEST_F (PatchDataTest, ReadsOnlyTheCommentOfTheUsersLanguage)
 
     EXPECT_EQ (parsed (both).comment, "Warm");
 
-    context.english = false;
+    context->english = false;
     EXPECT_EQ (parsed (both).comment, "\xe9\x9f\xb3"); // converted from Shift-JIS
+    EXPECT_EQ (parsed (PatchBuilder().slot (comp).englishComment ("x").bytes()).comment, "");
+}
 
-    DevicePatch patch;
-    EXPECT_FALSE (parsePatchData (toBlock (PatchBuilder().slot (comp).englishComment ("x").bytes()), patch));
+TEST_F (PatchDataTest, APatchWithoutTheUsersCommentIsReadWithAnEmptyOne)
+{
+    struct Case
+    {
+        const char* name;
+        bool english;
+        PatchBuilder builder;
+    };
+    const Case cases[] = {
+        { "only the Japanese comment", true, PatchBuilder().japaneseComment ("ja") },
+        { "only the English comment", false, PatchBuilder().englishComment ("en") },
+        { "no comment at all", true, PatchBuilder() },
+        { "no comment at all, Japanese", false, PatchBuilder() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        context->english = c.english;
+        const Bytes bytes = PatchBuilder (c.builder)
+                                .name ("Reply")
+                                .slot (comp, 1, { 5 })
+                                .secondSlot()
+                                .slot (drive)
+                                .values ({ 0, 0, 0, 0, 0, 0, 0, 0x64 })
+                                .bytes();
+
+        DevicePatch patch = filledRecord();
+        std::string whyNot;
+        ASSERT_TRUE (parsePatchData (toBlock (bytes), patch, &whyNot)) << whyNot;
+        EXPECT_EQ (patch.name, "Reply");
+        EXPECT_EQ (patch.comment, "");
+        EXPECT_EQ (patch.effectIds, (std::vector<uint32_t>{ comp, 1, drive }));
+        ASSERT_EQ (patch.units.size(), 2u);
+        EXPECT_EQ (patch.units[0].effectId, comp);
+        EXPECT_EQ (patch.units[0].span, 1);
+        EXPECT_EQ (patch.units[0].params[0], 5u);
+        EXPECT_EQ (patch.units[1].effectId, drive);
+        EXPECT_EQ (patch.params[7], 0x64u);
+        ASSERT_NE (patch.rawData, nullptr);
+        EXPECT_EQ (toBytes (*patch.rawData), bytes);
+    }
+}
+
+TEST_F (PatchDataTest, TagsTypedIntoACommentAreText)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t generationMask;
+        std::string comment;
+    };
+    // Tags the parser looks for, at offsets where a search for their bytes would meet them before
+    // the real chunks.
+    const Case cases[] = {
+        { "EDTB", 2, "my EDTB list" },
+        { "PRM2", 2, "level is set in PRM2 here" },
+        { "PPRM", 1, "level is set in PPRM here" },
+        { "all three", 2, "EDTB PRM2 PPRM EDTB PRM2 PPRM" },
+        { "a whole fake header", 2, std::string ("EDTB\x18\0\0\0", 8) + std::string (24, '\x7f') },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto patchWith = [&c] (const std::string& comment)
+        {
+            return PatchBuilder()
+                .generationMask (c.generationMask)
+                .slot (comp, 1, { 0x123, 4, 5 })
+                .slot (drive, 0, { 7 })
+                .englishComment (comment)
+                .values ({ 1, 2, 3, 0, 0, 0, 0, 0x64, 2 })
+                .bytes();
+        };
+        const DevicePatch plain = parsed (patchWith ("plain"));
+        const DevicePatch typed = parsed (patchWith (c.comment));
+
+        EXPECT_EQ (typed.comment, std::string (c.comment.c_str()));
+        EXPECT_EQ (typed.effectIds, plain.effectIds);
+        EXPECT_EQ (typed.units, plain.units);
+        EXPECT_EQ (typed.params, plain.params);
+        EXPECT_EQ (typed.params[7], 0x64u) << "the patch level";
+
+        // The chunk that in-place changes of the slot records write into is the real one.
+        uint32_t size = 0, offset = 0;
+        ASSERT_NE (findPatchChunk (*typed.rawData, chunkTag ("EDTB"), &size, &offset), nullptr);
+        const size_t commentSize = paddedText (c.comment).size();
+        EXPECT_EQ (offset, 0x24 + 2 * 4 + 8 + commentSize + 8);
+        EXPECT_EQ (size, 48u);
+    }
+}
+
+TEST_F (PatchDataTest, FindPatchChunkWalksTheChunksUpToTheTotalSize)
+{
+    // Two slots; the comment "x EDTB y" holds a tag; EDTB at 0x3C; PRM2; then a dump's padding that
+    // holds a tag of its own.
+    const Bytes bytes = PatchBuilder()
+                            .slot (comp)
+                            .slot (drive)
+                            .englishComment ("x EDTB y")
+                            .extraChunk ("XTRA", { 1, 2, 3, 4 })
+                            .bytes();
+    Bytes dump = bytes;
+    for (char ch : std::string ("TXJ1\4\0\0\0ja\0\0"))
+        dump.push_back ((uint8_t) ch);
+
+    struct Case
+    {
+        char tag[5];
+        bool found;
+        uint32_t dataOffset, size;
+    };
+    const Case cases[] = {
+        { "TXE1", true, 0x34, 8 }, { "EDTB", true, 0x44, 48 }, { "PRM2", true, 0x7C, 32 },
+        { "XTRA", true, 0xA4, 4 }, { "TXJ1", false, 0, 0 },    { "PTCF", false, 0, 0 },
+    };
+
+    const auto data = toBlock (dump);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tag);
+        uint32_t size = 0, offset = 0;
+        const uint8_t* found = findPatchChunk (data, chunkTag (c.tag), &size, &offset);
+        ASSERT_EQ (found != nullptr, c.found);
+        if (c.found)
+        {
+            EXPECT_EQ (offset, c.dataOffset);
+            EXPECT_EQ (size, c.size);
+        }
+    }
+    EXPECT_EQ (bytes.size(), 0xA8u);
+    EXPECT_EQ (
+        findPatchChunk (toBlock (Bytes (bytes.begin(), bytes.begin() + 0x20)), chunkTag ("TXE1"), nullptr),
+        nullptr)
+        << "too short for its header";
 }
 
 TEST_F (PatchDataTest, CommentEndsAtItsSizeOrZeroAndNeverPastTheData)
@@ -380,7 +521,7 @@ TEST_F (PatchDataTest, StoreNameAndCommentIgnoresATagInsideTheName)
 
 TEST_F (PatchDataTest, StoreNameAndCommentWritesShiftJisForJapanese)
 {
-    context.english = false;
+    context->english = false;
     DevicePatch patch =
         parsed (PatchBuilder().slot (comp).englishComment ("en").japaneseComment ("ja").bytes());
     patch.comment = "\xe9\x9f\xb3"; // the character for sound
@@ -392,6 +533,65 @@ TEST_F (PatchDataTest, StoreNameAndCommentWritesShiftJisForJapanese)
     EXPECT_EQ (parsed (toBytes (*patch.rawData)).name, "0123456789");
 }
 
+TEST_F (PatchDataTest, StoreNameAndCommentWritesTheChunkNotATagInsideAnother)
+{
+    // No slots; English comment "A TXJ1"; Japanese comment "ja".
+    const Bytes before = hexBytes ("50544346 40000000 02000000 00000000" // tag, total 64, gen 2, no slots
+                                   "01000000 00000000 0000"              // model mask, not read
+                                   "50617463 68000000 0000"              // "Patch"
+                                   "54584531 08000000 41205458 4A310000" // TXE1 "A TXJ1"
+                                   "54584A31 04000000 6A610000");        // TXJ1 "ja"
+    ASSERT_EQ (toHex (PatchBuilder()
+                          .withoutSlotTable()
+                          .withoutValueChunk()
+                          .englishComment ("A TXJ1")
+                          .japaneseComment ("ja")
+                          .bytes()),
+               toHex (before));
+
+    context->english = false;
+    DevicePatch patch = parsed (before);
+    EXPECT_EQ (patch.comment, "ja");
+
+    patch.name = "Lead";
+    patch.comment = "\xe9\x9f\xb3 sound"; // eight bytes in Shift-JIS
+    ASSERT_TRUE (patch.storeNameAndComment());
+    EXPECT_EQ (toHex (toBytes (*patch.rawData)),
+               toHex (hexBytes ("50544346 44000000 02000000 00000000" // total 68
+                                "01000000 00000000 0000"
+                                "4C656164 00000000 0000"              // "Lead"
+                                "54584531 08000000 41205458 4A310000" // untouched
+                                "54584A31 08000000 89B92073 6F756E64")));
+}
+
+TEST_F (PatchDataTest, StoreNameAndCommentRefusesWhatShiftJisCannotHold)
+{
+    struct Case
+    {
+        const char* name;
+        std::string comment;
+    };
+    const Case cases[] = {
+        { "a character Shift-JIS lacks", "\xe9\x9f\xb3\xf0\x9f\x8e\xb8" }, // sound, a guitar emoji
+        { "not UTF-8", "\xff\xfe" },
+    };
+
+    context->english = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DevicePatch patch = parsed (PatchBuilder().slot (comp).japaneseComment ("ja").bytes());
+        const Bytes before = toBytes (*patch.rawData);
+
+        patch.name = "New";
+        patch.comment = c.comment;
+        EXPECT_FALSE (patch.storeNameAndComment());
+        EXPECT_EQ (toHex (toBytes (*patch.rawData)), toHex (before)) << "the old name and comment stay";
+        EXPECT_EQ (patch.comment, c.comment);
+        EXPECT_EQ (parsed (toBytes (*patch.rawData)).comment, "ja");
+    }
+}
+
 TEST_F (PatchDataTest, StoreNameAndCommentNeedsData)
 {
     DevicePatch patch;
@@ -400,7 +600,7 @@ TEST_F (PatchDataTest, StoreNameAndCommentNeedsData)
     EXPECT_EQ (patch.rawData, nullptr);
 
     DevicePatch japaneseOnly = parsed (PatchBuilder().slot (comp).englishComment ("en").bytes());
-    context.english = false;
+    context->english = false;
     const Bytes before = toBytes (*japaneseOnly.rawData);
     japaneseOnly.name = "Other";
     EXPECT_FALSE (japaneseOnly.storeNameAndComment());
@@ -442,7 +642,7 @@ TEST_F (PatchQueriesTest, SlotQueries)
     patch.effectIds = { comp, 1, 0, drive };
     patch.units.resize (3);
     patch.units[0].span = 1;
-    context.maxUnits = 3;
+    context->maxUnits = 3;
 
     EXPECT_FALSE (patch.isContinuationSlot (0));
     EXPECT_TRUE (patch.isContinuationSlot (1));
@@ -456,16 +656,16 @@ TEST_F (PatchQueriesTest, SlotQueries)
     EXPECT_FALSE (patch.isSlotEmpty (0));
     EXPECT_TRUE (patch.isSlotEmpty (2));
     EXPECT_TRUE (patch.isSlotEmpty (3)) << "beyond the device's units";
-    context.maxUnits = 11;
+    context->maxUnits = 11;
     EXPECT_FALSE (patch.isSlotEmpty (3));
     EXPECT_TRUE (patch.isSlotEmpty (4)) << "beyond the slots";
-    context.maxUnits = 0;
+    context->maxUnits = 0;
     EXPECT_TRUE (patch.isSlotEmpty (0)) << "no device";
 }
 
 TEST_F (PatchQueriesTest, UnitMaskQueries)
 {
-    context.maxUnits = 9;
+    context->maxUnits = 9;
     EXPECT_TRUE (patch.isUnitBitSet (2, 0b100));
     EXPECT_FALSE (patch.isUnitBitSet (1, 0b100));
     EXPECT_TRUE (patch.isUnitBitSet (9, 0));
@@ -484,7 +684,7 @@ TEST_F (PatchQueriesTest, UnitMaskQueries)
     EXPECT_EQ (patch.firstFlaggedUnit(), -1);
 
     patch.slotCount = 4;
-    context.deviceId = DevicePatch::unflaggedDeviceId;
+    context->deviceId = DevicePatch::unflaggedDeviceId;
     EXPECT_FALSE (patch.isUnitFlagged (1));
     EXPECT_FALSE (patch.isUnitFlagged (10));
     EXPECT_EQ (patch.firstFlaggedUnit(), -1);
@@ -492,7 +692,7 @@ TEST_F (PatchQueriesTest, UnitMaskQueries)
 
 TEST_F (PatchQueriesTest, TempoParameter)
 {
-    context.maxUnits = 9;
+    context->maxUnits = 9;
     patch.slotCount = 3;
     patch.units.resize (3);
     patch.params[6] = 0b010;
@@ -509,7 +709,7 @@ TEST_F (PatchQueriesTest, TempoParameter)
     EXPECT_FALSE (patch.testUnitParam6Bit (1, 2)) << "beyond the slots";
 
     patch.slotCount = 3;
-    context.maxUnits = 1;
+    context->maxUnits = 1;
     EXPECT_FALSE (patch.testUnitParam6Bit (1, 2)) << "beyond the device's units";
 }
 
@@ -534,15 +734,15 @@ TEST_F (PatchQueriesTest, Category0BRules)
     const uint32_t reverb = 0x0B000003;
     patch.effectIds = { comp, reverb };
     patch.units.resize (2);
-    context.maxUnits = 9;
-    context.installed = { { comp, FakePatchContext::token (comp) },
-                          { reverb, FakePatchContext::token (reverb) } };
+    context->maxUnits = 9;
+    context->installed = { { comp, FakePatchContext::token (comp) },
+                           { reverb, FakePatchContext::token (reverb) } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << c.setting10 << c.setting11 << " p3=" << c.p3 << " p4=" << c.p4);
-        context.setting10 = c.setting10;
-        context.setting11 = c.setting11;
+        context->setting10 = c.setting10;
+        context->setting11 = c.setting11;
         patch.params[3] = c.p3;
         patch.params[4] = c.p4;
         EXPECT_EQ (patch.testCategory0BFlags(), c.flags);
@@ -550,12 +750,12 @@ TEST_F (PatchQueriesTest, Category0BRules)
         EXPECT_FALSE (patch.testUnitCategory0B (0)) << "not a category-0x0B effect";
     }
 
-    context.setting10 = false;
-    context.maxUnits = 1;
+    context->setting10 = false;
+    context->maxUnits = 1;
     EXPECT_FALSE (patch.testUnitCategory0B (1)) << "beyond the device's units";
 
-    context.maxUnits = 9;
-    context.installed.erase (reverb);
+    context->maxUnits = 9;
+    context->installed.erase (reverb);
     EXPECT_FALSE (patch.testUnitCategory0B (1)) << "an effect the device lacks";
 }
 
@@ -564,12 +764,12 @@ TEST_F (PatchQueriesTest, Category0BLooksUpTheUnitAtTheSlot)
     const uint32_t reverb = 0x0B000003;
     patch.effectIds = { reverb, 1, comp };
     patch.units.resize (2);
-    context.maxUnits = 9;
-    context.installed = { { comp, FakePatchContext::token (comp) },
-                          { reverb, FakePatchContext::token (reverb) } };
+    context->maxUnits = 9;
+    context->installed = { { comp, FakePatchContext::token (comp) },
+                           { reverb, FakePatchContext::token (reverb) } };
 
     EXPECT_FALSE (patch.testUnitCategory0B (1)) << "slot 1 taken as unit 1 is the compressor";
-    context.unitAtSlot = [] (uint8_t slot) { return uint8_t (slot <= 1 ? 0 : 1); };
+    context->unitAtSlot = [] (uint8_t slot) { return uint8_t (slot <= 1 ? 0 : 1); };
     EXPECT_TRUE (patch.testUnitCategory0B (1));
     EXPECT_FALSE (patch.testUnitCategory0B (2));
 }
@@ -579,9 +779,9 @@ TEST_F (PatchQueriesTest, Category1AResources)
     const uint32_t shared = 0x1A000012; // uses all four resources
     const uint32_t onlyA = 0x1A000013;
     patch.effectIds = { comp, onlyA, shared };
-    context.installed = { { comp, FakePatchContext::token (comp) },
-                          { onlyA, FakePatchContext::token (onlyA) },
-                          { shared, FakePatchContext::token (shared) } };
+    context->installed = { { comp, FakePatchContext::token (comp) },
+                           { onlyA, FakePatchContext::token (onlyA) },
+                           { shared, FakePatchContext::token (shared) } };
 
     EXPECT_FALSE (patch.testUnitCategory1A (0, shared)) << "no resource taken";
     for (size_t flag = 14; flag <= 17; ++flag)
@@ -604,19 +804,19 @@ TEST_F (PatchQueriesTest, Category1AResources)
 
 TEST_F (PatchQueriesTest, EffectsOfTheSlots)
 {
-    context.bypass = FakePatchContext::token (0);
-    context.installed = { { comp, FakePatchContext::token (comp) } };
-    context.model = { { drive, FakePatchContext::token (drive) },
-                      { comp, FakePatchContext::token (comp + 1) } };
+    context->bypass = FakePatchContext::token (0);
+    context->installed = { { comp, FakePatchContext::token (comp) } };
+    context->model = { { drive, FakePatchContext::token (drive) },
+                       { comp, FakePatchContext::token (comp + 1) } };
     patch.effectIds = { comp, 1, 0, 0x07000007, drive };
 
     EXPECT_EQ (patch.getEffects(),
-               (std::vector<VfxEffect*>{ FakePatchContext::token (comp), context.bypass }));
+               (std::vector<VfxEffect*>{ FakePatchContext::token (comp), context->bypass }));
 
     EXPECT_EQ (patch.getModelEffects(), (std::vector<VfxEffect*>{ FakePatchContext::token (comp + 1),
                                                                   FakePatchContext::token (drive) }));
 
-    context.model.clear();
+    context->model.clear();
     EXPECT_TRUE (patch.getModelEffects().empty());
 }
 

@@ -69,6 +69,28 @@ const uint8_t* findChunk (const juce::MemoryBlock& block, int startOffset, uint3
     return data + p + 8;
 }
 
+const uint8_t* findChunkInRun (const juce::MemoryBlock& block, size_t startOffset, size_t endOffset,
+                               uint32_t tag, uint32_t* outSize, uint32_t* outDataOffset)
+{
+    const size_t end = std::min (endOffset, block.getSize());
+    const uint8_t* data = bytesOf (block);
+
+    for (uint64_t p = startOffset; p + 8 <= end;)
+    {
+        const uint32_t statedSize = readU32 (data + p + 4);
+        if (tagAt (data, (size_t) p, tag))
+        {
+            if (outSize != nullptr)
+                *outSize = statedSize;
+            if (outDataOffset != nullptr)
+                *outDataOffset = (uint32_t) (p + 8);
+            return data + p + 8;
+        }
+        p += 8 + (uint64_t) statedSize; // past the end: that was the last chunk
+    }
+    return nullptr;
+}
+
 const uint8_t* findLastTag (const juce::MemoryBlock& block, uint32_t tag, uint32_t* outOffset)
 {
     const size_t size = block.getSize();
@@ -90,18 +112,23 @@ const uint8_t* findLastTag (const juce::MemoryBlock& block, uint32_t tag, uint32
 
 bool replaceChunkText (juce::MemoryBlock& block, uint32_t tag, const std::string& text, size_t searchFrom)
 {
-    const size_t size = block.getSize();
-    if (size < 8)
+    if (block.getSize() < 8)
         return false;
 
-    const size_t p = scanForTag (block, searchFrom, tag);
-    if (p + 8 > size)
+    return replaceChunkTextAt (block, scanForTag (block, searchFrom, tag), text);
+}
+
+bool replaceChunkTextAt (juce::MemoryBlock& block, size_t tagOffset, const std::string& text)
+{
+    const size_t size = block.getSize();
+    if (size < 8 || tagOffset > size - 8)
         return false;
 
     std::string padded = text;
     padded.resize ((text.size() + 3) / 4 * 4, '\0');
 
     auto* data = static_cast<uint8_t*> (block.getData());
+    const size_t p = tagOffset;
     const uint64_t oldLength = readU32 (data + p + 4);
     const uint64_t removable = std::min<uint64_t> (oldLength, size - (p + 8));
 

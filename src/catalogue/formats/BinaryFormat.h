@@ -31,16 +31,36 @@ constexpr uint32_t chunkTag (const char (&text)[5])
 const uint8_t* findChunk (const juce::MemoryBlock& block, int startOffset, uint32_t tag, uint32_t* outSize,
                           uint32_t* outDataOffset = nullptr);
 
+/** The data of the first chunk with the tag in the run of chunks that starts at startOffset and
+    ends at endOffset (or the block's end, when that comes first), found by stepping from one chunk
+    header (tag, u32 size) to the next, so that bytes inside a chunk's data are never taken for a
+    tag. The walk stops where a header does not fit before the end, and after a chunk whose stated
+    size runs past the end: that chunk is the last one, and its size is passed on unchecked. outSize
+    and outDataOffset as for findChunk. Null when no chunk of the run has the tag.
+    @code
+    uint32_t size = 0, offset = 0;
+    uint64_t held = 0;
+    if (findChunkInRun (block, 0x24, block.getSize(), chunkTag ("EDTB"), &size, &offset) != nullptr)
+        held = std::min<uint64_t> (size, block.getSize() - offset); // what the block holds of it
+    @endcode */
+const uint8_t* findChunkInRun (const juce::MemoryBlock& block, size_t startOffset, size_t endOffset,
+                               uint32_t tag, uint32_t* outSize, uint32_t* outDataOffset = nullptr);
+
 /** The last occurrence of the tag's four bytes (pointing at the tag itself); outOffset, when given,
     gets the offset just after the tag. Null when there is none. */
 const uint8_t* findLastTag (const juce::MemoryBlock& block, uint32_t tag, uint32_t* outOffset = nullptr);
 
-/** Replaces the data of the first chunk with the tag, searched from searchFrom on, by the text
-    zero-padded to a multiple of 4 bytes, then writes the block's new size into the total-size field
-    at offset 4. Patch data passes the end of its header as searchFrom, so that a name holding a tag
-    is never taken for the chunk. False, with the block unchanged, when there is no such chunk. */
+/** Replaces the data of the first chunk with the tag, found by a byte scan from searchFrom on, as
+    replaceChunkTextAt does. False, with the block unchanged, when there is no such chunk. Patch data
+    finds its chunks by walking them instead (findPatchChunk), so that no text is taken for a tag. */
 bool replaceChunkText (juce::MemoryBlock& block, uint32_t tag, const std::string& text,
                        size_t searchFrom = 0);
+
+/** Replaces the data of the chunk whose tag stands at tagOffset by the text zero-padded to a
+    multiple of 4 bytes (its old data as far as the block holds it goes), sets the chunk's size,
+    then writes the block's new size into the total-size field at offset 4. False, with the block
+    unchanged, when the chunk's header does not fit in the block or the block is shorter than 8. */
+bool replaceChunkTextAt (juce::MemoryBlock& block, size_t tagOffset, const std::string& text);
 
 /** The first brace-balanced object after the tag (from its first "{" to the matching "}"; what
     follows an unbalanced object up to the block's end), or an empty text without the tag. Braces in

@@ -3,6 +3,7 @@
 #include "catalogue/formats/BinaryFormat.h"
 #include "catalogue/formats/PatchContext.h"
 #include "catalogue/formats/PatchData.h"
+#include "platform/ShiftJis.h"
 
 #include <algorithm>
 
@@ -62,30 +63,38 @@ bool DevicePatch::storeNameAndComment()
     if (rawData == nullptr || rawData->getSize() < PatchLayout::effectIdsOffset)
         return false;
 
-    auto* bytes = static_cast<uint8_t*> (rawData->getData());
-    writeFixedString (name, bytes + PatchLayout::nameOffset, PatchLayout::nameLength);
+    const bool english = PatchContext::get()->isEnglish();
+    std::string text = comment;
+    if (!english)
+    {
+        // Stored as it is, a character Shift-JIS lacks would reach the device as UTF-8 bytes.
+        auto shiftJis = ShiftJis::fromUtf8 (std::string (comment.c_str()));
+        if (!shiftJis)
+            return false;
+        text = std::move (*shiftJis);
+    }
 
-    const bool english = PatchContext::get().isEnglish();
-    const std::string text = english ? comment : convertShiftJisUtf8 (comment, false);
+    writeFixedString (name, static_cast<uint8_t*> (rawData->getData()) + PatchLayout::nameOffset,
+                      PatchLayout::nameLength);
 
-    // The comment chunk is looked for after the ids, so that a name holding a tag is left alone.
-    const uint64_t chunksStart = PatchLayout::chunksOffset (readU32 (bytes + PatchLayout::slotCountOffset));
-    if (chunksStart > rawData->getSize())
+    uint32_t dataOffset = 0;
+    if (findPatchChunk (*rawData, chunkTag (english ? "TXE1" : "TXJ1"), nullptr, &dataOffset) == nullptr)
         return false;
 
-    return replaceChunkText (*rawData, chunkTag (english ? "TXE1" : "TXJ1"), text, (size_t) chunksStart);
+    return replaceChunkTextAt (*rawData, dataOffset - 8, text);
 }
 
 std::vector<uint32_t> DevicePatch::effectIdsOfEffects() const
 {
     // A looked-up record carries the id it was found by, and the Bypass record carries 0.
-    const auto& context = PatchContext::get();
+    const auto context = PatchContext::get();
     std::vector<uint32_t> ids;
     for (uint32_t id : effectIds)
     {
         if (id == 1)
             continue;
-        if (context.findInstalledEffect (id) != nullptr || (id == 0 && context.getBypassEffect() != nullptr))
+        if (context->findInstalledEffect (id) != nullptr ||
+            (id == 0 && context->getBypassEffect() != nullptr))
             ids.push_back (id);
     }
     return ids;
@@ -93,16 +102,16 @@ std::vector<uint32_t> DevicePatch::effectIdsOfEffects() const
 
 std::vector<VfxEffect*> DevicePatch::getEffects() const
 {
-    const auto& context = PatchContext::get();
+    const auto context = PatchContext::get();
     std::vector<VfxEffect*> effects;
     for (uint32_t id : effectIds)
     {
         if (id == 1)
             continue;
-        if (auto* effect = context.findInstalledEffect (id))
+        if (auto* effect = context->findInstalledEffect (id))
             effects.push_back (effect);
         else if (id == 0)
-            if (auto* bypass = context.getBypassEffect())
+            if (auto* bypass = context->getBypassEffect())
                 effects.push_back (bypass);
     }
     return effects;
@@ -110,10 +119,10 @@ std::vector<VfxEffect*> DevicePatch::getEffects() const
 
 std::vector<VfxEffect*> DevicePatch::getModelEffects() const
 {
-    const auto& context = PatchContext::get();
+    const auto context = PatchContext::get();
     std::vector<VfxEffect*> effects;
     for (uint32_t id : effectIds)
-        if (auto* effect = context.findModelEffect (id))
+        if (auto* effect = context->findModelEffect (id))
             effects.push_back (effect);
     return effects;
 }
@@ -134,25 +143,26 @@ int DevicePatch::getSlotSpanFlag (uint32_t i) const
 
 bool DevicePatch::isSlotEmpty (uint32_t unit) const
 {
-    return unit >= PatchContext::get().getMaxEffectUnits() || unit >= effectIds.size() ||
+    return unit >= PatchContext::get()->getMaxEffectUnits() || unit >= effectIds.size() ||
            effectIds[unit] == 0;
 }
 
 bool DevicePatch::isUnitBitSet (uint32_t unit, uint32_t mask) const
 {
-    return bitSet (mask, unit) || unit >= PatchContext::get().getMaxEffectUnits();
+    return bitSet (mask, unit) || unit >= PatchContext::get()->getMaxEffectUnits();
 }
 
 bool DevicePatch::isUnitFlagged (uint32_t unit) const
 {
-    if (PatchContext::get().getDeviceId() == unflaggedDeviceId)
+    const auto context = PatchContext::get();
+    if (context->getDeviceId() == unflaggedDeviceId)
         return false;
-    return isUnitBitSet (unit, params[18]);
+    return bitSet (params[18], unit) || unit >= context->getMaxEffectUnits();
 }
 
 int DevicePatch::firstFlaggedUnit() const
 {
-    if (PatchContext::get().getDeviceId() == unflaggedDeviceId || slotCount == 0)
+    if (PatchContext::get()->getDeviceId() == unflaggedDeviceId || slotCount == 0)
         return -1;
 
     for (uint32_t unit = 0; unit < slotCount && unit < 32; ++unit)
@@ -163,34 +173,34 @@ int DevicePatch::firstFlaggedUnit() const
 
 bool DevicePatch::testUnitParam6Bit (uint32_t unit, uint8_t paramIndex) const
 {
-    return paramIndex == 2 && unit < PatchContext::get().getMaxEffectUnits() && units.size() >= 3 &&
+    return paramIndex == 2 && unit < PatchContext::get()->getMaxEffectUnits() && units.size() >= 3 &&
            unit < slotCount && bitSet (params[6], unit);
 }
 
 bool DevicePatch::testCategory0BFlags() const
 {
-    const auto& context = PatchContext::get();
-    if (!context.getGlobalSetting10())
+    const auto context = PatchContext::get();
+    if (!context->getGlobalSetting10())
         return true;
     if (params[3] == 0)
         return false;
-    return !context.getGlobalSetting11() || params[4] != 0;
+    return !context->getGlobalSetting11() || params[4] != 0;
 }
 
 bool DevicePatch::testUnitCategory0B (uint32_t unit) const
 {
-    const auto& context = PatchContext::get();
-    if (unit >= context.getMaxEffectUnits())
+    const auto context = PatchContext::get();
+    if (unit >= context->getMaxEffectUnits())
         return false;
 
     const auto ids = effectIdsOfEffects();
-    const size_t at = context.getUnitIndexAtSlot ((uint8_t) unit);
+    const size_t at = context->getUnitIndexAtSlot ((uint8_t) unit);
     if (at >= ids.size() || categoryOf (ids[at]) != 0x0B)
         return false;
 
-    if (!context.getGlobalSetting10())
+    if (!context->getGlobalSetting10())
         return true;
-    if (!context.getGlobalSetting11())
+    if (!context->getGlobalSetting11())
         return !bitSet (params[3], unit);
     return !bitSet (params[3], unit) && !bitSet (params[4], unit);
 }
@@ -200,7 +210,7 @@ bool DevicePatch::testUnitCategory1A (uint32_t unit, uint32_t effectId) const
     const uint32_t subId = effectId - 0x1A000000u;
 
     const auto ids = effectIdsOfEffects();
-    const size_t at = unit <= 0xFF ? PatchContext::get().getUnitIndexAtSlot ((uint8_t) unit) : ids.size();
+    const size_t at = unit <= 0xFF ? PatchContext::get()->getUnitIndexAtSlot ((uint8_t) unit) : ids.size();
     const bool holds1A = at < ids.size() && categoryOf (ids[at]) == 0x1A;
     const uint32_t currentSubId = holds1A ? ids[at] - 0x1A000000u : 0;
 

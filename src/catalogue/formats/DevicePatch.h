@@ -44,8 +44,11 @@ public:
     DevicePatch& operator= (const DevicePatch& other);
 
     /** Writes name and comment back into the packed data in place (the comment into the chunk of
-        the user's language, in Shift-JIS for Japanese) and updates its total size. False when there
-        is no packed data or it has no comment chunk of that language; the name is written anyway. */
+        the user's language, found by findPatchChunk, in Shift-JIS for Japanese) and updates its
+        total size. False when there is no packed data or it has no comment chunk of that language;
+        the name is written anyway. A Japanese comment with a character that Shift-JIS lacks is
+        refused, not stored in part: false, and the packed data keeps its old name and comment
+        (the record's fields keep the caller's texts). */
     bool storeNameAndComment();
 
     /** The installed effect of each slot, in slot order: second slots left out, an empty slot the

@@ -1,27 +1,38 @@
 #include "catalogue/formats/PatchContext.h"
 
-#include <atomic>
+#include <mutex>
 
 namespace
 {
-std::atomic<PatchContext*> installed{ nullptr };
-
-const PatchContext& defaults()
+struct Installed
 {
-    static const PatchContext context{};
-    return context;
+    std::mutex lock;
+    std::shared_ptr<const PatchContext> context;
+    const std::shared_ptr<const PatchContext> defaults = std::make_shared<PatchContext>();
+};
+
+// Never destroyed: a thread may still ask while the process exits.
+Installed& installed()
+{
+    static auto* instance = new Installed;
+    return *instance;
 }
 } // namespace
 
 PatchContext::~PatchContext() = default;
 
-const PatchContext& PatchContext::get()
+std::shared_ptr<const PatchContext> PatchContext::get()
 {
-    const PatchContext* context = installed.load (std::memory_order_acquire);
-    return context != nullptr ? *context : defaults();
+    auto& slot = installed();
+    std::lock_guard<std::mutex> guard (slot.lock);
+    return slot.context != nullptr ? slot.context : slot.defaults;
 }
 
-PatchContext* PatchContext::setInstance (PatchContext* context)
+std::shared_ptr<const PatchContext> PatchContext::setInstance (std::shared_ptr<const PatchContext> context)
 {
-    return installed.exchange (context, std::memory_order_acq_rel);
+    auto& slot = installed();
+    std::unique_lock<std::mutex> guard (slot.lock);
+    slot.context.swap (context);
+    guard.unlock();
+    return context; // the one before; released outside the lock if this was its last handle
 }

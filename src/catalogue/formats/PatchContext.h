@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class VfxEffect;
 
@@ -10,10 +11,20 @@ class VfxEffect;
     on the controller itself.
 
     The defaults are those of an application without a device and with English as its language: no
-    units usable, nothing installed, no current model. The controller installs itself with
-    setInstance once it is built and removes itself (setInstance (nullptr)) before it dies. The
-    answers are asked for on the message thread, the MIDI input thread and operation threads alike,
-    so an implementation must not block on a lock that any of them may hold while waiting.
+    units usable, nothing installed, no current model. The controller installs its answers with
+    setInstance once it is built and takes them back (setInstance (nullptr)) before it dies.
+
+    Each use gets a handle of shared ownership (get), so replacing the instance never frees one that
+    another thread is still asking: the one replaced lives on until its last handle goes. An
+    installed object must therefore not refer to anything that may die before it; the controller
+    installs an object it shares, not itself. get and setInstance take one internal lock, only
+    around copying the pointer, and never call out while holding it. The answers are asked for on
+    the message thread, the MIDI input thread and operation threads alike, so an implementation
+    must not block on a lock that any of them may hold while waiting.
+    @code
+    const auto context = PatchContext::get(); // one handle for all the answers of one query
+    if (unit < context->getMaxEffectUnits()) ...
+    @endcode
 */
 class PatchContext
 {
@@ -48,9 +59,11 @@ public:
         such an effect. */
     virtual VfxEffect* findModelEffect (uint32_t effectId) const { return nullptr; }
 
-    /** The instance in use: the one installed, else the defaults. */
-    static const PatchContext& get();
+    /** The instance in use, held for as long as the caller keeps the handle: the one installed,
+        else the defaults. Never null. */
+    static std::shared_ptr<const PatchContext> get();
 
-    /** Installs the instance (not owned; null goes back to the defaults). Returns the one before. */
-    static PatchContext* setInstance (PatchContext* context);
+    /** Installs the instance (null goes back to the defaults). Returns the one before, null for
+        the defaults; it may still be in use on other threads. */
+    static std::shared_ptr<const PatchContext> setInstance (std::shared_ptr<const PatchContext> context);
 };

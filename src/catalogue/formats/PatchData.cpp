@@ -30,22 +30,36 @@ struct Chunk
 {
     const uint8_t* data = nullptr;
     uint32_t statedSize = 0;
-    size_t available = 0; // the stated size, as far as the block holds it
+    size_t available = 0; // the stated size, as far as the patch holds it
 };
 
-Chunk findChunkFrom (const juce::MemoryBlock& block, uint64_t from, uint32_t tag)
+// The walk ends at the total size, so a chunk never reaches into a dump's padding.
+Chunk findPatchChunkIn (const juce::MemoryBlock& data, uint32_t totalSize, uint32_t tag)
 {
     Chunk chunk;
-    if (from > (uint64_t) INT_MAX)
-        return chunk;
-
     uint32_t dataOffset = 0;
-    chunk.data = findChunk (block, (int) from, tag, &chunk.statedSize, &dataOffset);
+    chunk.data = findPatchChunk (data, tag, &chunk.statedSize, &dataOffset);
     if (chunk.data != nullptr)
-        chunk.available = (size_t) std::min<uint64_t> (chunk.statedSize, block.getSize() - dataOffset);
+        chunk.available = (size_t) std::min<uint64_t> (chunk.statedSize, totalSize - (uint64_t) dataOffset);
     return chunk;
 }
 } // namespace
+
+const uint8_t* findPatchChunk (const juce::MemoryBlock& data, uint32_t tag, uint32_t* outSize,
+                               uint32_t* outDataOffset)
+{
+    const size_t size = data.getSize();
+    if (size < PatchLayout::effectIdsOffset)
+        return nullptr;
+
+    const auto* bytes = static_cast<const uint8_t*> (data.getData());
+    const uint64_t chunksStart = PatchLayout::chunksOffset (readU32 (bytes + PatchLayout::slotCountOffset));
+    const uint64_t end = std::min<uint64_t> (readU32 (bytes + PatchLayout::totalSizeOffset), size);
+    if (chunksStart > end)
+        return nullptr;
+
+    return findChunkInRun (data, (size_t) chunksStart, (size_t) end, tag, outSize, outDataOffset);
+}
 
 bool unpackEffectSlots (const uint8_t* edtbData, size_t size, DevicePatch& patch)
 {
@@ -89,12 +103,14 @@ bool parsePatchData (const juce::MemoryBlock& data, DevicePatch& patch, std::str
     const size_t size = data.getSize();
     const auto* bytes = static_cast<const uint8_t*> (data.getData());
 
-    uint32_t totalSize = 0;
-    if (size < 4 || findChunk (data, 0, ptcfTag, &totalSize) == nullptr)
+    // The tag opens the data: "PTCF" typed into the name is not a patch.
+    if (size < 4 || readU32 (bytes) != ptcfTag)
         return fail (whyNot, "Patch data: no PTCF tag");
 
     if (size < PatchLayout::effectIdsOffset)
         return fail (whyNot, "Patch data: too short for its header");
+
+    const uint32_t totalSize = readU32 (bytes + PatchLayout::totalSizeOffset);
 
     const uint32_t slotCount = readU32 (bytes + PatchLayout::slotCountOffset);
     const uint64_t chunksStart = PatchLayout::chunksOffset (slotCount);
@@ -107,7 +123,7 @@ bool parsePatchData (const juce::MemoryBlock& data, DevicePatch& patch, std::str
         return fail (whyNot, "Patch data: total size " + std::to_string (totalSize) + " outside the " +
                                  std::to_string (size) + " bytes received");
 
-    if (size < PatchLayout::minimumSize)
+    if (totalSize < PatchLayout::minimumSize)
         return fail (whyNot, "Patch data: too short");
 
     DevicePatch result = patch;
@@ -122,18 +138,16 @@ bool parsePatchData (const juce::MemoryBlock& data, DevicePatch& patch, std::str
     for (uint32_t slot = 0; slot < slotCount; ++slot)
         result.effectIds.push_back (readU32 (bytes + PatchLayout::effectIdsOffset + 4 * (size_t) slot));
 
-    // Chunks are looked for after the ids only, so that no name or id is taken for a tag.
-    const bool english = PatchContext::get().isEnglish();
-    const Chunk comment = findChunkFrom (data, chunksStart, english ? englishCommentTag : japaneseCommentTag);
-    if (comment.data == nullptr)
-        return fail (whyNot,
-                     english ? "Patch data: no TXE1 comment chunk" : "Patch data: no TXJ1 comment chunk");
-
+    // A patch may lack the comment of the user's language (or any comment): it still has its
+    // name, ids and units, and the device's patch replies rely on them.
+    const bool english = PatchContext::get()->isEnglish();
+    const Chunk comment =
+        findPatchChunkIn (data, totalSize, english ? englishCommentTag : japaneseCommentTag);
     result.comment = readFixedString (comment.data, (int) std::min<size_t> (comment.available, INT_MAX));
     if (!english)
         result.comment = convertShiftJisUtf8 (result.comment, true);
 
-    const Chunk slots = findChunkFrom (data, chunksStart, slotTableTag);
+    const Chunk slots = findPatchChunkIn (data, totalSize, slotTableTag);
     if (slots.data != nullptr)
     {
         const uint64_t needed = (uint64_t) slotCount * PatchLayout::slotRecordSize;
@@ -147,14 +161,11 @@ bool parsePatchData (const juce::MemoryBlock& data, DevicePatch& patch, std::str
     const int generation = highestSetBit (result.compatibility.generationMask);
     if (generation <= 1)
     {
-        const bool second = generation == 1;
-        const uint64_t searchFrom = std::max<uint64_t> (
-            40 + (uint64_t) (slots.data != nullptr ? slots.statedSize : comment.statedSize), chunksStart);
-        const Chunk values =
-            findChunkFrom (data, searchFrom, second ? secondGenerationParamsTag : firstGenerationParamsTag);
+        const Chunk values = findPatchChunkIn (
+            data, totalSize, generation == 1 ? secondGenerationParamsTag : firstGenerationParamsTag);
         if (values.data != nullptr)
         {
-            const auto& widths = second ? prm2FieldWidths : pprmFieldWidths;
+            const auto& widths = generation == 1 ? prm2FieldWidths : pprmFieldWidths;
             unpackBitFields (values.data, values.available, result.params.data(), (int) widths.size(),
                              widths);
         }
