@@ -119,9 +119,6 @@ public:
     /** Closes the run once its end has been read: later replies are handled as a listener's. */
     void closeRun();
 
-    /** Whether a run is begun and not yet closed. */
-    bool isRunOpen() const { return runOpen.load(); }
-
     /** Whether the request just sent by a stepwise command gets no reply. */
     bool lastRequestUnanswered() const;
 
