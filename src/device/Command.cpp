@@ -11,6 +11,17 @@ std::vector<SysExMessage> one (const SysExMessage& message)
 {
     return std::vector<SysExMessage>{ message };
 }
+
+// How deep the calling thread is in handler calls; the queue refuses to wait inside one.
+thread_local int handlerDepth = 0;
+
+struct InHandler
+{
+    InHandler() { ++handlerDepth; }
+    ~InHandler() { --handlerDepth; }
+    InHandler (const InHandler&) = delete;
+    InHandler& operator= (const InHandler&) = delete;
+};
 } // namespace
 
 Command::Command (const std::string& nameIn, uint64_t idIn, Handler handlerIn)
@@ -106,18 +117,36 @@ Command::~Command() = default;
 
 juce::MidiMessage Command::start (const CommandRequest& runRequest)
 {
+    begin (runRequest);
+    return firstMessage (runRequest);
+}
+
+void Command::begin (const CommandRequest& runRequest)
+{
     nextRequestIndex = 0;
     nextResponseIndex = 0;
 
-    if (runRequest.resetParams)
+    // The run's result belongs to its sender; the handler has no business setting it.
+    request = runRequest;
+    request.result = nullptr;
+
+    if (runRequest.context.has_value())
+        context = *runRequest.context;
+    else if (runRequest.resetParams)
     {
         context = CommandContext();
         context.value = runRequest.param;
     }
+    workingCounter = runRequest.workingCounter;
+    workingFlag = runRequest.workingFlag;
 
-    state = CommandState::Processing;
     resetCompletion();
+    runOpen = true;
+    state = CommandState::Processing;
+}
 
+juce::MidiMessage Command::firstMessage (const CommandRequest& runRequest)
+{
     if (!stepwise && callHandler (false))
         return buildMessage (request);
     return buildMessage (runRequest);
@@ -201,18 +230,69 @@ bool Command::processResponse (const juce::MidiMessage& message, bool& isDone)
 
 void Command::complete()
 {
+    if (runOpen)
+    {
+        // Only a run still under way completes; a time-out or a failure that came first stands.
+        auto expected = CommandState::Processing;
+        if (!state.compare_exchange_strong (expected, CommandState::Completed))
+            return;
+
+        callHandler (true);
+        signalCompletion();
+        return;
+    }
+
     const auto previous = state.exchange (CommandState::Completed);
     callHandler (true);
-
-    // A run that had already ended (timed out, failed) still gets its handler call but no signal.
     if (previous == CommandState::Processing || responses.empty())
         signalCompletion();
 }
 
 void Command::fail()
 {
-    state = CommandState::Error;
+    if (!runOpen)
+    {
+        state = CommandState::Error;
+        signalCompletion();
+        return;
+    }
+
+    // Under way, or in the handler's last call before completion is signalled.
+    auto current = state.load();
+    for (;;)
+    {
+        const bool open = current == CommandState::Processing ||
+                          (current == CommandState::Completed && !doneSignalled.load());
+        if (!open)
+            return;
+        if (state.compare_exchange_weak (current, CommandState::Error))
+            break;
+    }
     signalCompletion();
+}
+
+bool Command::timeOut()
+{
+    auto expected = CommandState::Processing;
+    if (!state.compare_exchange_strong (expected, CommandState::Timeout))
+        return false;
+
+    signalCompletion();
+    return true;
+}
+
+bool Command::waitForEnd (uint32_t timeoutMs)
+{
+    if (!doneFuture.valid())
+        return doneSignalled.load();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    return doneFuture.wait_until (deadline) == std::future_status::ready;
+}
+
+void Command::closeRun()
+{
+    runOpen = false;
 }
 
 bool Command::lastRequestUnanswered() const
@@ -225,6 +305,7 @@ bool Command::callHandler (bool isReply)
     if (!handler)
         return false;
 
+    const InHandler inHandler;
     try
     {
         return handler (*this, isReply);
@@ -232,6 +313,12 @@ bool Command::callHandler (bool isReply)
     catch (const std::exception&)
     {
         reportException (std::current_exception());
+        return false;
+    }
+    catch (...)
+    {
+        addError ("ERROR in command handler : " + name + " - unknown exception");
+        fail();
         return false;
     }
 }
@@ -246,13 +333,27 @@ CommandState Command::wait (uint32_t timeoutMs)
         return CommandState::Error;
     }
 
-    auto future = std::move (doneFuture);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-    if (future.wait_until (deadline) == std::future_status::ready)
-        return state.load();
+    const auto ended = waitForEnd (timeoutMs);
+    doneFuture = std::future<void>();
+    if (!ended)
+        timeOut();
+    closeRun();
+    return state.load();
+}
 
-    state = CommandState::Timeout;
-    return CommandState::Timeout;
+std::shared_ptr<Command> Command::makeRecord() const
+{
+    auto record = std::make_shared<Command> (*this);
+    record->context = context;
+    record->workingCounter = workingCounter;
+    record->workingFlag = workingFlag;
+    record->handler = nullptr;
+    return record;
+}
+
+bool Command::isInHandler()
+{
+    return handlerDepth > 0;
 }
 
 std::string Command::getStateName() const

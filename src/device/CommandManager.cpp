@@ -3,6 +3,7 @@
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -29,9 +30,13 @@ CommandManager::CommandManager()
 
 CommandManager::~CommandManager()
 {
-    // Wake the worker and end the run under way, so shutting down never waits for a time-out.
-    stop = true;
-    cancelCurrentCommand();
+    // Refuse new requests, end the waiting ones and the run under way, and wake the worker, so that
+    // shutting down never waits for a time-out.
+    {
+        std::lock_guard<std::mutex> guard (queueLock);
+        stop = true;
+    }
+    endQueued ("ERROR: command queue stopped - ");
     signalRequest();
     worker.join();
 
@@ -64,14 +69,22 @@ Command* CommandManager::findCommand (uint64_t id)
     return nullptr;
 }
 
-void CommandManager::enqueue (const CommandRequest& request)
+CommandRequest CommandManager::enqueue (const CommandRequest& request)
 {
-    const auto* command = findCommand (request.commandId);
+    // A result serves one run: a request sent before runs again with a result of its own.
+    CommandRequest queued = request;
+    if (!queued.claimResult())
+    {
+        queued.renewResult();
+        queued.claimResult();
+    }
+
+    const auto* command = findCommand (queued.commandId);
     if (command == nullptr)
     {
-        const auto text = "ERROR enqueuing: unknown command - " + std::to_string (request.commandId);
+        const auto text = "ERROR enqueuing: unknown command - " + std::to_string (queued.commandId);
         addError (text);
-        request.setResult (CommandState::Error);
+        queued.setResult (CommandState::Error);
         throw std::runtime_error (text);
     }
 
@@ -84,7 +97,7 @@ void CommandManager::enqueue (const CommandRequest& request)
             refusal = "ERROR enqueuing: queue full - " + command->name;
         else
         {
-            ring[writeIndex] = request;
+            ring[writeIndex] = queued;
             writeIndex = (writeIndex + 1) % queueSlots;
         }
     }
@@ -93,21 +106,41 @@ void CommandManager::enqueue (const CommandRequest& request)
     {
         // The sender learns at once instead of waiting out its time-out.
         addError (refusal);
-        request.setResult (CommandState::Error);
-        return;
+        queued.setResult (CommandState::Error);
+        return queued;
     }
 
     signalRequest();
+    return queued;
 }
 
 Command* CommandManager::executeAndWait (const CommandRequest& request)
 {
-    enqueue (request);
+    // A result of its own, so that the caller may send the same request again.
+    CommandRequest own = request;
+    own.renewResult();
 
-    auto* command = findCommand (request.commandId);
-    const auto result = request.waitForResult();
+    // The run could only go on after the handler (or the worker's pass) that waits for it.
+    const auto* command = findCommand (own.commandId);
+    if (command != nullptr && (Command::isInHandler() || std::this_thread::get_id() == worker.get_id()))
+    {
+        addError ("ERROR executing command inside a command handler : " + command->name);
+        const auto text =
+            "ERROR executing command : " + command->name + " - " + commandStateName (CommandState::Error);
+        addError (text);
+        throw std::runtime_error (text);
+    }
+
+    const auto run = enqueue (own);
+    const auto result = run.waitForResult();
     if (result == CommandState::Completed)
-        return command;
+    {
+        // The caller's own copy: neither a later run nor another reader of the record ever sees it.
+        thread_local std::shared_ptr<Command> lastRun;
+        const auto record = run.getRunRecord();
+        lastRun = record != nullptr ? record->makeRecord() : command->makeRecord();
+        return lastRun.get();
+    }
 
     // Name the request's own result: a refused request must not read as the
     // command's earlier "Completed".
@@ -137,9 +170,35 @@ void CommandManager::execute (const juce::MidiMessage& message, bool async)
 
 void CommandManager::cancelCurrentCommand()
 {
-    std::lock_guard<std::recursive_mutex> guard (currentLock);
-    if (auto* command = current.load())
-        command->fail();
+    std::lock_guard<std::mutex> guard (runLock);
+    if (current != nullptr)
+        current->fail();
+}
+
+void CommandManager::cancelAll()
+{
+    endQueued ("ERROR: command cancelled - ");
+}
+
+void CommandManager::endQueued (const std::string& reason)
+{
+    std::vector<CommandRequest> left;
+    {
+        std::lock_guard<std::mutex> guard (queueLock);
+        ++cancelEpoch;
+        for (; readIndex != writeIndex; readIndex = (readIndex + 1) % queueSlots)
+            left.push_back (std::move (ring[readIndex]));
+    }
+
+    // After the queue is empty, so that the worker takes nothing of it once this run ends.
+    cancelCurrentCommand();
+
+    for (const auto& request : left)
+    {
+        const auto* command = findCommand (request.commandId);
+        addError (reason + (command != nullptr ? command->name : std::to_string (request.commandId)));
+        request.setResult (CommandState::Error);
+    }
 }
 
 bool CommandManager::isQueueEmpty() const
@@ -176,55 +235,176 @@ void CommandManager::handleIncomingMidiMessage (juce::MidiInput*, const juce::Mi
         logUntaken (message, currentName);
 }
 
+namespace
+{
+// Marks what the input thread is handling, so that the worker neither restarts nor ends that run
+// meanwhile. Taking the lock is all it waits for.
+class HandlingMark
+{
+public:
+    HandlingMark (std::mutex& lockIn, std::condition_variable& changedIn, std::vector<const Command*>& listIn,
+                  const Command* commandIn)
+        : lock (lockIn)
+        , changed (changedIn)
+        , list (listIn)
+        , command (commandIn)
+    {
+    }
+
+    ~HandlingMark()
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            list.erase (std::find (list.begin(), list.end(), command));
+        }
+        changed.notify_all();
+    }
+
+    HandlingMark (const HandlingMark&) = delete;
+    HandlingMark& operator= (const HandlingMark&) = delete;
+
+private:
+    std::mutex& lock;
+    std::condition_variable& changed;
+    std::vector<const Command*>& list;
+    const Command* command;
+};
+
+class ListenerMark
+{
+public:
+    ListenerMark (std::mutex& lockIn, std::condition_variable& changedIn, int& countIn)
+        : lock (lockIn)
+        , changed (changedIn)
+        , count (countIn)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        ++count;
+    }
+
+    ~ListenerMark()
+    {
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            --count;
+        }
+        changed.notify_all();
+    }
+
+    ListenerMark (const ListenerMark&) = delete;
+    ListenerMark& operator= (const ListenerMark&) = delete;
+
+private:
+    std::mutex& lock;
+    std::condition_variable& changed;
+    int& count;
+};
+} // namespace
+
 void CommandManager::offer (const juce::MidiMessage& message, std::string& currentName, bool& taken)
 {
-    std::lock_guard<std::recursive_mutex> guard (currentLock);
-
-    const auto sendFollowUp = [this] (Command& command, bool isRun)
+    Command* command = nullptr;
     {
-        try
-        {
-            bool last = false;
-            const auto next = command.nextMessage (last);
-            if (Command::isEmptyMessage (next))
-                return;
+        std::unique_lock<std::mutex> guard (runLock);
 
-            execute (next, true);
-            if (isRun && last && command.lastRequestUnanswered())
-                command.complete();
-        }
-        catch (const std::exception& e)
+        // The worker's first messages go out, with their handler calls, before any reply is handled.
+        runChanged.wait (guard, [this] { return current == nullptr || !sending; });
+        if (current != nullptr)
         {
-            addError ("ERROR sending command : " + command.name + " - " + e.what());
-            if (isRun)
-                command.fail();
-        }
-    };
+            currentName = current->name;
 
-    if (auto* command = current.load())
+            // A run whose end has been decided takes nothing more.
+            if (current->getState() == CommandState::Processing)
+            {
+                command = current;
+                handling.push_back (command);
+            }
+        }
+    }
+
+    if (command != nullptr)
     {
-        currentName = command->name;
+        const HandlingMark mark (runLock, runChanged, handling, command);
         bool done = false;
         if (command->processResponse (message, done))
         {
             taken = true;
             if (!done && command->stepwise)
-                sendFollowUp (*command, true);
+                sendFollowUp (*command);
             return;
         }
     }
 
+    const ListenerMark mark (runLock, runChanged, handlingListeners);
     for (auto& listener : listenerCommands)
     {
         bool done = false;
-        if (listener.processResponse (message, done))
-        {
-            taken = true;
-            if (listener.stepwise)
-                sendFollowUp (listener, false);
+        if (!listener.processResponse (message, done))
+            continue;
+
+        taken = true;
+        if (!listener.stepwise)
             return;
+
+        try
+        {
+            bool last = false;
+            const auto next = listener.nextMessage (last);
+            if (!Command::isEmptyMessage (next))
+                execute (next, true);
         }
+        catch (const std::exception& e)
+        {
+            addError ("ERROR sending command : " + listener.name + " - " + e.what());
+        }
+        return;
     }
+}
+
+void CommandManager::sendFollowUp (Command& command)
+{
+    try
+    {
+        bool last = false;
+        const auto next = command.nextMessage (last);
+        if (Command::isEmptyMessage (next))
+            return;
+
+        {
+            // Decided under the lock that cancelling takes: a run that has ended sends nothing more.
+            std::lock_guard<std::mutex> guard (runLock);
+            if (command.getState() != CommandState::Processing)
+                return;
+            execute (next, true);
+        }
+
+        if (last && command.lastRequestUnanswered())
+            command.complete();
+    }
+    catch (const std::exception& e)
+    {
+        addError ("ERROR sending command : " + command.name + " - " + e.what());
+        command.fail();
+    }
+    catch (...)
+    {
+        addError ("ERROR sending command : " + command.name + " - unknown exception");
+        command.fail();
+    }
+}
+
+bool CommandManager::isHandling (const Command& command) const
+{
+    return std::find (handling.begin(), handling.end(), &command) != handling.end() ||
+           (handlingListeners > 0 && isListener (command));
+}
+
+bool CommandManager::isListener (const Command& command) const
+{
+    for (const auto& listener : listenerCommands)
+        if (&listener == &command)
+            return true;
+    return false;
 }
 
 void CommandManager::logUntaken (const juce::MidiMessage& message, const std::string& currentName)
@@ -250,91 +430,128 @@ void CommandManager::run()
 {
     while (!stop)
     {
-        std::optional<CommandRequest> taken;
-        bool skipped = false;
-        {
-            std::lock_guard<std::mutex> guard (queueLock);
-            if (readIndex != writeIndex)
-            {
-                taken = std::move (ring[readIndex]);
-                readIndex = (readIndex + 1) % queueSlots;
-
-                // The next request does the same to the same target, so this one need not go out.
-                if (!taken->noCollapse && readIndex != writeIndex && sameTarget (*taken, ring[readIndex]))
-                {
-                    collapsed.push_back (std::move (*taken));
-                    skipped = true;
-                }
-            }
-        }
-
-        if (!taken)
+        Taken taken;
+        if (!takeNext (taken))
         {
             waitForRequest (Timing::get().commandWorkerIdleWakeMs);
             continue;
         }
-        if (skipped)
-            continue;
 
-        auto* command = findCommand (taken->commandId);
-        if (command == nullptr)
+        // Nothing may end the worker, and every request taken gets its result.
+        auto state = CommandState::Error;
+        std::shared_ptr<const Command> record;
+        try
         {
-            const auto text = "ERROR sending: unknown command - " + std::to_string (taken->commandId);
-            addError (text);
-            endRequest (*taken, CommandState::Error);
-            continue;
+            if (auto* command = findCommand (taken.request.commandId))
+                state = runCommand (*command, taken, record);
+            else
+                addError ("ERROR sending: unknown command - " + std::to_string (taken.request.commandId));
         }
-
-        endRequest (*taken, runCommand (*command, *taken));
+        catch (const std::exception& e)
+        {
+            addError (std::string ("ERROR running command : ") + e.what());
+        }
+        catch (...)
+        {
+            addError ("ERROR running command : unknown exception");
+        }
+        endTaken (taken, state, record);
     }
 
     // Whatever still waits will never run.
-    std::vector<CommandRequest> left;
-    {
-        std::lock_guard<std::mutex> guard (queueLock);
-        for (; readIndex != writeIndex; readIndex = (readIndex + 1) % queueSlots)
-            left.push_back (std::move (ring[readIndex]));
-    }
-    for (const auto& request : left)
-    {
-        const auto* command = findCommand (request.commandId);
-        addError ("ERROR: command queue stopped - " +
-                  (command != nullptr ? command->name : std::to_string (request.commandId)));
-        endRequest (request, CommandState::Error);
-    }
-    for (const auto& request : collapsed)
-        request.setResult (CommandState::Error);
-    collapsed.clear();
+    endQueued ("ERROR: command queue stopped - ");
 }
 
-CommandState CommandManager::runCommand (Command& command, const CommandRequest& request)
+bool CommandManager::takeNext (Taken& taken)
 {
-    {
-        std::lock_guard<std::recursive_mutex> guard (currentLock);
+    std::lock_guard<std::mutex> guard (queueLock);
+    if (readIndex == writeIndex)
+        return false;
 
-        // Checked under the lock so that a cancellation from the destructor cannot slip in before us.
+    taken.cancelEpoch = cancelEpoch;
+    for (;;)
+    {
+        auto request = std::move (ring[readIndex]);
+        readIndex = (readIndex + 1) % queueSlots;
+
+        // The next request does the same to the same target, so this one need not go out.
+        if (!request.noCollapse && readIndex != writeIndex && sameTarget (request, ring[readIndex]))
+        {
+            taken.skipped.push_back (std::move (request));
+            continue;
+        }
+
+        taken.request = std::move (request);
+        return true;
+    }
+}
+
+CommandState CommandManager::runCommand (Command& command, const Taken& taken,
+                                         std::shared_ptr<const Command>& record)
+{
+    const auto& request = taken.request;
+    {
+        std::unique_lock<std::mutex> guard (runLock);
+
+        // Checked under the lock that cancelling takes, so that no cancellation slips in before us.
         if (stop)
         {
             addError ("ERROR: command queue stopped - " + command.name);
             return CommandState::Error;
         }
+        if (taken.cancelEpoch != cancelEpoch.load())
+        {
+            addError ("ERROR: command cancelled - " + command.name);
+            return CommandState::Error;
+        }
 
+        // A message still being handled for this command goes first.
+        runChanged.wait (guard, [&] { return !isHandling (command); });
+        command.begin (request);
         current = &command;
-        try
-        {
-            processCommand (command, request);
-        }
-        catch (const std::exception& e)
-        {
-            addError ("ERROR sending command : " + command.name + " - " + e.what());
-            command.fail();
-        }
+        sending = true;
     }
 
-    command.wait (request.timeoutMs);
+    try
+    {
+        processCommand (command, request);
+    }
+    catch (const std::exception& e)
+    {
+        addError ("ERROR sending command : " + command.name + " - " + e.what());
+        command.fail();
+    }
+    catch (...)
+    {
+        addError ("ERROR sending command : " + command.name + " - unknown exception");
+        command.fail();
+    }
 
-    std::lock_guard<std::recursive_mutex> guard (currentLock);
+    {
+        std::lock_guard<std::mutex> guard (runLock);
+        sending = false;
+    }
+    runChanged.notify_all();
+
+    const auto ended = command.waitForEnd (request.timeoutMs);
+
+    std::unique_lock<std::mutex> guard (runLock);
+
+    // A reply being handled when the time ran out still belongs to the run; then the end is decided.
+    runChanged.wait (guard, [&] { return !isHandling (command); });
+    if (!ended)
+        command.timeOut();
     const auto state = command.getState();
+
+    try
+    {
+        record = command.makeRecord();
+    }
+    catch (const std::exception& e)
+    {
+        addError ("ERROR keeping the run of command : " + command.name + " - " + e.what());
+    }
+    command.closeRun();
     current = nullptr;
     return state;
 }
@@ -343,8 +560,10 @@ void CommandManager::processCommand (Command& command, const CommandRequest& req
 {
     // Each message is constructed afresh rather than assigned: juce::MidiMessage's
     // move assignment drops the heap block of the message it overwrites.
-    std::optional<juce::MidiMessage> message (command.start (request));
-    while (!Command::isEmptyMessage (*message))
+    std::optional<juce::MidiMessage> message (command.firstMessage (request));
+
+    // A run that a handler failed or someone cancelled sends nothing more.
+    while (!Command::isEmptyMessage (*message) && command.getState() == CommandState::Processing)
     {
         execute (*message, false);
 
@@ -380,9 +599,12 @@ void CommandManager::signalRequest()
 
 bool CommandManager::sameTarget (const CommandRequest& earlier, const CommandRequest& later)
 {
+    // A run that brings a context of its own is never the same as another.
     if (earlier.commandId != later.commandId || earlier.param != later.param ||
         earlier.userData != later.userData || earlier.resetParams != later.resetParams ||
-        earlier.text != later.text || earlier.data != later.data)
+        earlier.text != later.text || earlier.data != later.data ||
+        earlier.workingCounter != later.workingCounter || earlier.workingFlag != later.workingFlag ||
+        earlier.context.has_value() || later.context.has_value())
         return false;
 
     const auto* command = findCommand (earlier.commandId);
@@ -396,14 +618,14 @@ bool CommandManager::sameTarget (const CommandRequest& earlier, const CommandReq
     return true;
 }
 
-void CommandManager::endRequest (const CommandRequest& request, CommandState state)
+void CommandManager::endTaken (const Taken& taken, CommandState state,
+                               const std::shared_ptr<const Command>& record)
 {
-    request.setResult (state);
+    taken.request.setResult (state, record);
 
     // Requests skipped in favour of this one share its outcome.
-    for (const auto& skipped : collapsed)
-        skipped.setResult (state);
-    collapsed.clear();
+    for (const auto& skipped : taken.skipped)
+        skipped.setResult (state, record);
 }
 
 void CommandManager::sendToDelegate (const juce::MidiMessage& message)

@@ -1,19 +1,31 @@
 #pragma once
 
+#include "device/CommandContext.h"
 #include "device/CommandState.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class Command;
 
 /**
     The parameters of one run of a device command, and its result.
 
     A plain value: copies carry the same fields and share one result, so the copy that the command queue
     keeps and the sender's own request report the same outcome. The result is set once (later sets are
-    refused, never fatal) and can be waited on once.
+    refused, never fatal) and can be waited on once. It serves one run: the queue claims it when it
+    queues the request, and a request whose result was claimed or set before runs with a result of its
+    own (CommandManager::enqueue hands that copy back). So one request may be changed and sent again,
+    and every run is waited on separately.
+
+    Everything a run needs travels here, never in the registered command: the command's own request
+    starts each run as a copy of this one (without the result), and the handler's starting record and
+    further values come from the fields below. With the result comes the record of the run: a copy of
+    the command as the run left it, for the sender to read at leisure.
 */
 class CommandRequest
 {
@@ -30,15 +42,28 @@ public:
 
     /** Waits for the result at most timeoutMs from this call; Timeout when nothing was set in time (a
         value set later is then seen by nobody). Throws std::future_error when the result of this request
-        or of one of its copies has been waited on before. */
+        or of one of its copies has been waited on before, or when this copy has no result. */
     CommandState waitForResult() const;
 
-    /** Sets the shared result. Only the first set counts: it returns true, any later one false and
-        changes nothing. */
-    bool setResult (CommandState state) const;
+    /** Sets the shared result, with the record of the run when there was one. Only the first set counts:
+        it returns true, any later one false and changes nothing. */
+    bool setResult (CommandState state, std::shared_ptr<const Command> run = nullptr) const;
 
     /** Whether the shared result has been set. */
     bool hasResult() const;
+
+    /** The command as the run of this request ended: its reply templates hold what was received, its
+        context what the handler collected, its own request what the handler left there, its state the
+        result. Never touched by later runs. Null until the result is set, and for a request that ended
+        without a run (refused, cancelled while queued). */
+    std::shared_ptr<const Command> getRunRecord() const;
+
+    /** Takes the shared result for a run; false when a run took it before, it has been set, or this copy
+        has none. */
+    bool claimResult() const;
+
+    /** Gives this copy a result of its own; its earlier copies keep the old one. */
+    void renewResult();
 
     /** The command to run. */
     uint64_t commandId = 0;
@@ -54,7 +79,13 @@ public:
     std::vector<uint8_t> data;
     /** Fill the first request's placeholders when there is neither data nor text. */
     std::array<uint8_t, 10> args{};
-    /** The run starts with a fresh handler context. */
+    /** The handler's record at the start of the run. Without it the run starts with a fresh record
+        (resetParams) or with the one the command's previous run left. */
+    std::optional<CommandContext> context;
+    /** The command's further handler values for this run (Command::workingCounter, workingFlag). */
+    int32_t workingCounter = 0;
+    bool workingFlag = false;
+    /** The run starts with a fresh handler context (unless context is given). */
     bool resetParams = true;
     /** The queue never skips this request in favour of a later one. */
     bool noCollapse = false;

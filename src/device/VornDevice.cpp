@@ -85,8 +85,7 @@ void VornDevice::stopLink (bool derivedDisconnect)
     // A connect under way may wait for the message thread (opening the ports) or for the device: release
     // both, so that joining it here never waits for a time-out or deadlocks.
     midiManager.cancelOpening();
-    if (connectRunning)
-        commandManager.cancelCurrentCommand();
+    commandManager.cancelAll();
     joinConnectThread();
 
     try

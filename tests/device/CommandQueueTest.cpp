@@ -5,12 +5,18 @@
 
 #include "CommandLink.h"
 #include "support/DebugLogCapture.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -88,6 +94,33 @@ Bytes paramMessage (uint8_t module, uint8_t parameter, uint8_t value)
 {
     return Device::makerMessage ({ 0x64, 0x03, 0x00, module, parameter, value, 0x00, 0x00, 0x00, 0x00 });
 }
+
+/** Polls cond without running the message loop; a bound against hanging, not a measure. */
+bool eventually (const std::function<bool()>& cond)
+{
+    for (int i = 0; i < 5000 && !cond(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    return cond();
+}
+
+/** The file-system info read: two requests, each answered; the second leaves after the first reply. */
+Command twoStepRead (Command::Handler handler)
+{
+    return Command ("FFS InfoRead", 0x6011, { fsInfoReadRequest, fsAckMessage },
+                    { fsDataReply, fsResultMessage }, std::move (handler));
+}
+
+void answerTwoStepRead (Device& device)
+{
+    device.replyTo ("F0 52 00 6E 60 11 F7", { Device::hex ("F0 52 00 6E 60 04 00 00 00 01 02 03 F7") });
+    device.replyTo ("F0 52 00 6E 60 05 00 F7", { Device::fsStatus (0) });
+}
+
+/** What a handler throws that is no std::exception. */
+enum class Fault
+{
+    Thrown
+};
 } // namespace
 
 TEST_F (CommandQueueTest, RequestIsSentAndCompletedByItsReply)
@@ -96,7 +129,7 @@ TEST_F (CommandQueueTest, RequestIsSentAndCompletedByItsReply)
 
     auto* command = manager().executeAndWait (makeRequest (enterSyncId));
     ASSERT_NE (command, nullptr);
-    EXPECT_EQ (command, manager().findCommand (enterSyncId));
+    EXPECT_EQ (command->id, enterSyncId);
     EXPECT_EQ (command->getState(), CommandState::Completed);
     EXPECT_TRUE (BasicRespondence (command->responses[0]).isOk());
 
@@ -541,6 +574,30 @@ TEST_F (CommandQueueTest, ListedCommandWithARequestRunsLikeAnyOther)
     EXPECT_EQ (receivedBytes(), (std::vector<Bytes>{ Device::hex ("F0 52 00 6E 64 2D F7") }));
 }
 
+TEST_F (CommandQueueTest, CancelAllEndsTheRunAndEveryQueuedRequestAtOnce)
+{
+    device().replyTo (enterSyncPattern, { Device::respondence (0) });
+    device().ignore (paramPattern);
+    auto blocker = block();
+
+    // An hour each: only an immediate end lets this test finish.
+    std::vector<CommandRequest> queued;
+    for (const uint8_t value : { 10, 11 })
+        queued.push_back (manager().enqueue (makeRequest (paramScrollId, { 0, 1, 2, value }, 3600 * 1000)));
+    queued.push_back (manager().enqueue (makeRequest (dumpId, {}, 3600 * 1000)));
+
+    manager().cancelAll();
+    EXPECT_EQ (blocker.waitForResult(), CommandState::Error);
+    for (const auto& request : queued)
+        EXPECT_EQ (request.waitForResult(), CommandState::Error);
+    EXPECT_EQ (manager().getLastError(), "ERROR: command cancelled - FX Edit Patch Dump");
+    EXPECT_TRUE (manager().isQueueEmpty());
+
+    // The queue itself goes on; the late reply to the cancelled run changes nothing.
+    device().releaseHeld();
+    EXPECT_NO_THROW (manager().executeAndWait (makeRequest (enterSyncId)));
+}
+
 TEST_F (CommandQueueTest, DestructionWakesTheWorkerAndEndsEveryRequest)
 {
     // With an hour for both, destruction would hang if it waited for either.
@@ -563,4 +620,322 @@ TEST_F (CommandQueueTest, DestructionWakesTheWorkerAndEndsEveryRequest)
     link = std::make_unique<CommandLink>();
     destroyed = std::async (std::launch::async, [this] { link.reset(); });
     EXPECT_EQ (destroyed.wait_for (std::chrono::seconds (60)), std::future_status::ready);
+}
+
+TEST_F (CommandQueueTest, ARequestMayBeChangedAndSentAgain)
+{
+    device().replyTo (enterSyncPattern, { Device::respondence (0) });
+
+    auto request = makeRequest (enterSyncId);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        request.param = i;
+        const Command* ran = nullptr;
+        ASSERT_NO_THROW (ran = manager().executeAndWait (request));
+        EXPECT_EQ (ran->context.value, i);
+    }
+
+    // The run's own request, as the controller might pass it on, twice.
+    const auto* ran = manager().executeAndWait (request);
+    const auto again = ran->request;
+    EXPECT_NO_THROW (manager().executeAndWait (again));
+    EXPECT_NO_THROW (manager().executeAndWait (again));
+    EXPECT_EQ (device().receivedCount(), 6u);
+}
+
+TEST_F (CommandQueueTest, EnqueueHandsBackEachRunOfARequestSentAgain)
+{
+    device().replyTo (enterSyncPattern, { Device::respondence (0) });
+    block();
+
+    auto request = makeRequest (enterSyncId);
+    request.noCollapse = true;
+    std::vector<CommandRequest> runs;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        request.param = i;
+        runs.push_back (manager().enqueue (request));
+    }
+
+    // The first run shares the sender's result; the later ones have results of their own.
+    EXPECT_EQ (runs[0].result, request.result);
+    EXPECT_NE (runs[1].result, request.result);
+    EXPECT_NE (runs[2].result, runs[1].result);
+
+    device().releaseHeld();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (runs[i].waitForResult(), CommandState::Completed);
+        const auto record = runs[i].getRunRecord();
+        ASSERT_NE (record, nullptr);
+        EXPECT_EQ (record->context.value, i);
+        EXPECT_EQ (record->getState(), CommandState::Completed);
+        EXPECT_TRUE (BasicRespondence (record->responses[0]).isOk());
+    }
+}
+
+TEST_F (CommandQueueTest, WhatARunReceivedStaysWithItsSender)
+{
+    device().replyTo (enterSyncPattern, { Device::respondence (0) });
+
+    const auto* first = manager().executeAndWait (makeRequest (enterSyncId));
+    ASSERT_TRUE (BasicRespondence (first->responses[0]).isOk());
+
+    // Another thread runs the command again, and the device answers it otherwise.
+    device().setResponseCode (5, 1);
+    std::thread other (
+        [this]
+        {
+            const auto* second = manager().executeAndWait (makeRequest (enterSyncId));
+            EXPECT_FALSE (BasicRespondence (second->responses[0]).isOk());
+        });
+    other.join();
+
+    EXPECT_NE (first, manager().findCommand (enterSyncId));
+    EXPECT_TRUE (BasicRespondence (first->responses[0]).isOk());
+    EXPECT_EQ (first->getState(), CommandState::Completed);
+}
+
+TEST_F (CommandQueueTest, AHandlerThatWaitsForARunFailsAtOnceAndOneThatQueuesIsServed)
+{
+    struct Outcome
+    {
+        std::mutex lock;
+        std::string waited;
+        std::optional<CommandRequest> queued;
+        std::atomic<bool> done{ false };
+    };
+
+    for (const bool onWorker : { false, true })
+    {
+        SCOPED_TRACE (onWorker ? "preparing a request, on the worker"
+                               : "taking a message, on the input thread");
+        SetUp();
+        device().replyTo (enterSyncPattern, { Device::respondence (0) });
+
+        auto outcome = std::make_shared<Outcome>();
+        const auto nested = [this, outcome]
+        {
+            std::string text = "no exception";
+            try
+            {
+                // Long enough that waiting for it would show as its time-out.
+                manager().executeAndWait (makeRequest (enterSyncId, {}, 1000));
+            }
+            catch (const std::exception& e)
+            {
+                text = e.what();
+            }
+            auto queued = makeRequest (enterSyncId);
+            queued.noCollapse = true;
+            manager().enqueue (queued);
+
+            std::lock_guard<std::mutex> guard (outcome->lock);
+            outcome->waited = text;
+            outcome->queued = queued;
+            outcome->done = true;
+        };
+
+        if (onWorker)
+        {
+            manager().addCommand (Command ("Patch Param Edit", 0x6403B,
+                                           { paramChangeMessage, paramChangeMessage }, {},
+                                           [nested] (Command& c, bool isReply)
+                                           {
+                                               if (!isReply && c.nextRequestIndex == 0)
+                                                   nested();
+                                               return false;
+                                           }));
+            manager().enqueue (makeRequest (0x6403B));
+        }
+        else
+        {
+            manager().addListenerCommand (Command ("Rhythm Looper Info", 0xF0002B, {},
+                                                   { rhythmLooperInfoReply },
+                                                   [nested] (Command&, bool)
+                                                   {
+                                                       nested();
+                                                       return true;
+                                                   }));
+            device().sendUnsolicited (Device::hex ("F0 52 00 6E 64 2B 01 F7"));
+        }
+
+        ASSERT_TRUE (eventually ([&] { return outcome->done.load(); }));
+        std::lock_guard<std::mutex> guard (outcome->lock);
+        EXPECT_EQ (outcome->waited, "ERROR executing command : Enter Sync mode - Error");
+        EXPECT_EQ (outcome->queued->waitForResult(), CommandState::Completed);
+    }
+}
+
+TEST_F (CommandQueueTest, ARunThatHasEndedSendsNothingMore)
+{
+    for (const bool cancelled : { false, true })
+    {
+        SCOPED_TRACE (cancelled ? "cancelled while its handler takes the first reply"
+                                : "failed by its handler");
+        SetUp();
+        answerTwoStepRead (device());
+        device().replyTo (enterSyncPattern, { Device::respondence (0) });
+
+        std::atomic<bool> entered{ false }, cancelReturned{ false };
+        manager().addCommand (twoStepRead (
+            [&, cancelled] (Command& c, bool isReply)
+            {
+                if (!isReply || c.nextResponseIndex != 1)
+                    return true;
+                if (!cancelled)
+                {
+                    c.fail();
+                    return false;
+                }
+                entered = true;
+                eventually ([&] { return cancelReturned.load(); });
+                return true;
+            }));
+
+        const auto run = makeRequest (0x6011);
+        manager().enqueue (run);
+        if (cancelled)
+        {
+            ASSERT_TRUE (eventually ([&] { return entered.load(); }));
+            manager().cancelCurrentCommand();
+            cancelReturned = true;
+        }
+        EXPECT_EQ (run.waitForResult(), CommandState::Error);
+
+        // Follow-ups always leave before the next command's first request.
+        EXPECT_NO_THROW (manager().executeAndWait (makeRequest (enterSyncId)));
+        EXPECT_EQ (receivedBytes(), (std::vector<Bytes>{ Device::hex ("F0 52 00 6E 60 11 F7"),
+                                                         Device::hex (enterSyncPattern) }));
+    }
+}
+
+TEST_F (CommandQueueTest, AnythingAHandlerThrowsEndsTheRunInError)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t id;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "the reply's handler, on the input thread", 0x999, "Looper Query" },
+        { "the handler preparing a request, on the worker", 0x6403B, "Patch Param Edit" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SetUp();
+        const auto thrower = [] (Command&, bool) -> bool { throw Fault::Thrown; };
+        manager().addCommand (Command ("Looper Query", 0x999,
+                                       SysExMessage ({ 0x52, 0x00, 0x6E, 0x64, 0x2E }, false, true),
+                                       rhythmLooperInfoReply, thrower));
+        manager().addCommand (
+            Command ("Patch Param Edit", 0x6403B, { paramChangeMessage, paramChangeMessage }, {}, thrower));
+        device().replyTo ("F0 52 00 6E 64 2E F7", { Device::hex ("F0 52 00 6E 64 2B 03 F7") });
+        device().replyTo (enterSyncPattern, { Device::respondence (0) });
+
+        const auto run = makeRequest (c.id, {}, 1000);
+        manager().enqueue (run);
+        EXPECT_EQ (run.waitForResult(), CommandState::Error);
+        EXPECT_EQ (manager().findCommand (c.id)->getLastError(),
+                   std::string ("ERROR in command handler : ") + c.name + " - unknown exception");
+
+        // The worker and the input thread go on.
+        EXPECT_NO_THROW (manager().executeAndWait (makeRequest (enterSyncId)));
+    }
+}
+
+namespace
+{
+/** The command queue with the message thread at hand: the test body runs on it. */
+class CommandHandlerThreadTest : public MessageThreadTest
+{
+protected:
+    void TearDown() override
+    {
+        link.reset();
+        MessageThreadTest::TearDown();
+    }
+
+    std::unique_ptr<CommandLink> link;
+};
+
+/** A handler that hands work to the message thread and waits for it, as the views take device news. */
+struct MessageThreadWaiter
+{
+    Command::Handler handler()
+    {
+        return [this] (Command&, bool isReply)
+        {
+            if (!isReply)
+                return false;
+            auto reached = std::make_shared<std::promise<void>>();
+            auto future = reached->get_future();
+            juce::MessageManager::callAsync ([reached] { reached->set_value(); });
+            entered = true;
+            answered = future.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+            finished = true;
+            return true;
+        };
+    }
+
+    std::atomic<bool> entered{ false };
+    std::atomic<bool> answered{ false };
+    std::atomic<bool> finished{ false };
+};
+} // namespace
+
+TEST_F (CommandHandlerThreadTest, AHandlerMayWaitForTheMessageThreadWhileItCancels)
+{
+    struct Case
+    {
+        const char* what;
+        bool listener;
+        void (CommandManager::*cancel)();
+    };
+    const Case cases[] = {
+        { "the running command's handler, the run cancelled", false, &CommandManager::cancelCurrentCommand },
+        { "a listener's handler, the run cancelled", true, &CommandManager::cancelCurrentCommand },
+        { "a listener's handler, everything cancelled", true, &CommandManager::cancelAll },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const bool listener = c.listener;
+        link = std::make_unique<CommandLink>();
+        auto& manager = link->manager;
+        auto& device = link->device;
+        MessageThreadWaiter waiter;
+
+        if (listener)
+        {
+            manager.addListenerCommand (
+                Command ("Rhythm Looper Info", 0xF0002B, {}, { rhythmLooperInfoReply }, waiter.handler()));
+            manager.addCommand (
+                Command ("Enter Sync mode", enterSyncId, enterSyncModeRequest, respondenceMessage));
+            device.ignore (enterSyncPattern);
+            manager.enqueue (makeRequest (enterSyncId));
+            ASSERT_TRUE (device.waitForReceived (1));
+            device.sendUnsolicited (Device::hex ("F0 52 00 6E 64 2B 01 F7"));
+        }
+        else
+        {
+            manager.addCommand (Command ("Enter Sync mode", enterSyncId, enterSyncModeRequest,
+                                         respondenceMessage, waiter.handler()));
+            device.replyTo (enterSyncPattern, { Device::respondence (0) });
+            manager.enqueue (makeRequest (enterSyncId));
+        }
+
+        // Without running the message loop: the handler now waits for this thread.
+        ASSERT_TRUE (eventually ([&] { return waiter.entered.load(); }));
+        (manager.*c.cancel)();
+        EXPECT_TRUE (pumpUntil ([&] { return waiter.finished.load(); }));
+        EXPECT_TRUE (waiter.answered);
+        link.reset();
+    }
 }

@@ -1,6 +1,7 @@
 #include "device/CommandRegistry.h"
 #include "device/CommandManager.h"
 
+#include "support/DebugLogCapture.h"
 #include "support/FamilyHandlers.h"
 
 #include <gtest/gtest.h>
@@ -363,12 +364,30 @@ TEST (CommandRegistryTest, PowerdownDoneIsSentButNeverTakesAMessage)
 
 TEST (CommandRegistryTest, TheBareMakerHeaderBelongsToNoCommand)
 {
-    const SysExMessage header ({ 0x52, 0x00, 0x6E }, false, true);
+    // F0 52 00 6E F7: the maker's header and nothing else, which no exchange of the device consists of.
+    const auto bare = sysExOf ({ 0x52, 0x00, 0x6E });
+
     for (const auto& entry : deviceCommands ({}))
     {
-        for (const auto& t : entry.command.requests)
-            EXPECT_FALSE (t == header) << entry.command.name;
-        for (const auto& t : entry.command.responses)
-            EXPECT_FALSE (t == header) << entry.command.name;
+        for (auto reply : entry.command.responses)
+            EXPECT_FALSE (reply.match (bare)) << entry.command.name;
     }
+
+    // Through the queue, with no run under way: nobody takes it, and it is logged as unknown.
+    std::vector<std::string> taken;
+    CommandManager manager;
+    registerDeviceCommands (manager, familyHandlers (
+                                         [&taken] (char) -> Command::Handler
+                                         {
+                                             return [&taken] (Command& command, bool)
+                                             {
+                                                 taken.push_back (command.name);
+                                                 return true;
+                                             };
+                                         }));
+    DebugLogCapture log;
+    manager.handleIncomingMidiMessage (nullptr, bare);
+    EXPECT_EQ (taken, std::vector<std::string>{});
+    EXPECT_TRUE (log.contains ("Undefined sysEx MIDI message processing cmd <>: " +
+                               bare.getDescription().toStdString()));
 }

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -373,4 +377,136 @@ TEST (CommandTest, EmptyMessages)
     };
     for (const auto& [message, empty] : cases)
         EXPECT_EQ (Command::isEmptyMessage (message), empty) << message.getDescription();
+}
+
+TEST (CommandTest, ATimeOutNeverReplacesACompletionThatCameFirst)
+{
+    // The last reply arrives just before the time-out, and the handler's last call is still running.
+    std::atomic<bool> inLastCall{ false }, waited{ false };
+    Command command ("Enter Sync mode", 0x50, enterSyncModeRequest, respondenceMessage,
+                     [&] (Command& c, bool)
+                     {
+                         if (c.getState() == CommandState::Completed)
+                         {
+                             inLastCall = true;
+                             for (int i = 0; i < 5000 && !waited; ++i)
+                                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                         }
+                         return true;
+                     });
+    command.start (CommandRequest());
+
+    std::thread input (
+        [&]
+        {
+            bool done = false;
+            command.processResponse (sysEx ("F0 52 00 6E 00 00 F7"), done);
+        });
+    for (int i = 0; i < 5000 && !inLastCall; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (inLastCall);
+
+    const auto state = command.wait (0);
+    waited = true;
+    input.join();
+
+    EXPECT_EQ (state, CommandState::Completed);
+    EXPECT_EQ (command.getState(), CommandState::Completed);
+}
+
+TEST (CommandTest, EachRunStartsFromACopyOfItsRequest)
+{
+    std::vector<uint64_t> seen;
+    Command command ("Patch Param Edit", 0x6403B, { paramChangeMessage, paramChangeMessage }, {},
+                     [&] (Command& c, bool isReply)
+                     {
+                         if (isReply)
+                             return false;
+                         seen.push_back (c.request.userData);
+                         // Left behind for the second message of this run only.
+                         c.request.args[1] = 0x33;
+                         return true;
+                     });
+
+    CommandRequest first;
+    first.userData = 7;
+    first.args = { 0, 10, 5, 9 };
+    EXPECT_EQ (wireBytes (command.start (first)),
+               SimulatedDevice::hex ("F0 52 00 6E 64 03 00 33 05 09 00 00 00 00 F7"));
+    EXPECT_EQ (command.request.result, nullptr) << "the run's result is its sender's";
+
+    CommandRequest second;
+    second.userData = 9;
+    second.args = { 0, 11, 6, 8 };
+    command.start (second);
+    EXPECT_EQ (command.request.userData, 9u);
+    EXPECT_EQ (command.request.args[2], 6);
+    EXPECT_EQ (seen, (std::vector<uint64_t>{ 7, 9 }));
+}
+
+TEST (CommandTest, ARunTakesItsStartingRecordAndFurtherValuesFromItsRequest)
+{
+    // In order: each run after the first may keep what the one before left.
+    Command command ("Patch Load", 0x46, patchLoadRequest, patchDataMessage);
+
+    struct Case
+    {
+        const char* what;
+        bool giveContext;
+        bool reset;
+        const char* text;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        { "its own record, whatever resetParams says", true, true, "prepared", 5 },
+        { "the record of the run before", false, false, "prepared", 5 },
+        { "fresh parameters", false, true, "", 42 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CommandRequest request;
+        request.param = 42;
+        request.resetParams = c.reset;
+        request.workingCounter = 3;
+        request.workingFlag = true;
+        if (c.giveContext)
+        {
+            CommandContext context;
+            context.text = "prepared";
+            context.value = 5;
+            context.workingBytes[5] = 1;
+            request.context = context;
+        }
+        command.start (request);
+
+        EXPECT_EQ (command.context.text, c.text);
+        EXPECT_EQ (command.context.value, c.value);
+        EXPECT_EQ (command.workingCounter, 3);
+        EXPECT_TRUE (command.workingFlag);
+    }
+}
+
+TEST (CommandTest, TheRecordOfARunIsACopyWithoutTheHandler)
+{
+    auto command = twoStepCommand ([] (Command& c, bool) { return ++c.context.count > 0; });
+    CommandRequest request;
+    request.param = 8;
+    request.workingCounter = 2;
+    command.start (request);
+    bool done = false;
+    command.processResponse (sysEx ("F0 52 00 6E 60 04 00 00 00 0A 0B F7"), done);
+
+    const auto record = command.makeRecord();
+    command.start (CommandRequest());
+
+    EXPECT_FALSE (record->handler);
+    EXPECT_EQ (record->context.value, 8u);
+    EXPECT_EQ (record->context.count, 1u);
+    EXPECT_EQ (record->workingCounter, 2);
+    EXPECT_EQ (record->nextResponseIndex, 1u);
+    EXPECT_EQ (record->responses[0].byteAt (9), 0x0B);
+    EXPECT_EQ (record->getState(), CommandState::Processing);
+    EXPECT_EQ (command.context.value, 0u);
 }
