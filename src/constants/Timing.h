@@ -10,6 +10,7 @@
     X (commandWorkerIdleWakeMs, 1500)                                                                        \
     X (defaultRequestTimeoutMs, 5000)                                                                        \
     X (midiOpenWaitMs, 10000)                                                                                \
+    X (shutdownCancelPollMs, 20)                                                                             \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

@@ -86,6 +86,13 @@ void VornDevice::stopLink (bool derivedDisconnect)
     // both, so that joining it here never waits for a time-out or deadlocks.
     midiManager.cancelOpening();
     commandManager.cancelAll();
+    // A connect that passed its stop check just before may still queue one more request: keep
+    // cancelling until it has ended.
+    while (connectRunning && std::this_thread::get_id() != connectThreadId.load())
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (Timing::get().shutdownCancelPollMs.load()));
+        commandManager.cancelAll();
+    }
     joinConnectThread();
 
     try

@@ -113,7 +113,8 @@ public:
         result is Error at once. An unknown command id throws. */
     void sendCommand (const CommandRequest& request);
 
-    /** Runs the request and waits for it, whatever the state; returns the registered command, or throws
+    /** Runs the request and waits for it, whatever the state; returns the caller's own copy of the command
+        as its run ended (CommandManager::executeAndWait), or throws
         "ERROR executing command : <name> - <state>" when the run did not complete. On the connect thread
         after shutdown has begun it throws at once instead of waiting. */
     Command* executeCommand (const CommandRequest& request);

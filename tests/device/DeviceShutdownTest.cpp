@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,4 +104,48 @@ TEST_F (DeviceShutdownTest, ShutdownEndsTheQueuedRequestsAtOnce)
     EXPECT_EQ (running.waitForResult(), CommandState::Error);
     EXPECT_EQ (device->identityOutcome(), "ERROR executing command : Identity - Error")
         << "the queued identity was ended, not left to its time-out";
+}
+
+namespace
+{
+/** A connect that queues one request after shut-down has begun, as one that passed its stop check
+    just before shut-down would. */
+class LateQueueingDevice : public VornDevice
+{
+public:
+    explicit LateQueueingDevice (std::shared_ptr<MidiBackend> backend)
+        : VornDevice ({ "RKV-9" }, std::move (backend))
+    {
+        registerDeviceCommands (commandManager, {});
+    }
+
+    ~LateQueueingDevice() override { shutdown(); }
+
+    void connect (std::function<void (bool)> completion) override
+    {
+        VornDevice::connect ({});
+        waitUnlessStopping (3600 * 1000);
+        late.commandId = identityId;
+        late.timeoutMs = 3600 * 1000;
+        getCommandManager().enqueue (late);
+        lateResult = late.waitForResult();
+        completion (false);
+    }
+
+    CommandRequest late;
+    std::atomic<CommandState> lateResult{ CommandState::Processing };
+};
+} // namespace
+
+TEST_F (DeviceShutdownTest, ARequestQueuedJustAfterShutdownBeganIsEndedToo)
+{
+    auto lateDevice = std::make_unique<LateQueueingDevice> (backend);
+    ports.plug();
+    lateDevice->start();
+    ASSERT_TRUE (pumpUntil ([&] { return lateDevice->isConnectRunning(); }));
+
+    lateDevice->shutdown();
+
+    EXPECT_FALSE (lateDevice->isConnectRunning());
+    EXPECT_EQ (lateDevice->lateResult.load(), CommandState::Error) << "cancelled, not left to its time-out";
 }
