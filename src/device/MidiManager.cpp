@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <stdexcept>
+#include <system_error>
 
 // An open handed to the message thread. The opener and the message share it, so either may go first.
 // Once it is no longer waiting, the message does nothing when it finally runs.
@@ -161,6 +162,7 @@ MidiManager::~MidiManager()
         input->stop();
     input.reset();
     output.reset();
+    inputStoppers.joinAll();
 }
 
 void MidiManager::setPortNames (std::vector<std::string> names)
@@ -348,11 +350,43 @@ void MidiManager::closeOpenPorts()
     // A send under way keeps the output; the last one out stops and destroys it.
     output.reset();
 
-    if (input != nullptr)
+    if (input == nullptr)
+        return;
+
+    // From here on no new delivery reaches the listeners, so only one already under way can hold up
+    // the stop. It may be waiting for the message thread: never wait for it there.
+    bool deliveryUnderWay = false;
     {
-        input->stop();
-        input.reset();
+        std::lock_guard<std::mutex> guard (deliveryLock);
+        ++closingInputs;
+        deliveryUnderWay = deliveriesUnderWay > 0;
     }
+
+    auto* const messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (deliveryUnderWay && messages != nullptr && messages->isThisTheMessageThread())
+    {
+        auto held = std::make_shared<std::unique_ptr<MidiBackend::InputPort>> (std::move (input));
+        try
+        {
+            inputStoppers.start ([this, held] { stopInput (std::move (*held)); });
+            return;
+        }
+        catch (const std::system_error&)
+        {
+            input = std::move (*held); // no thread to be had: stop it here after all
+        }
+    }
+
+    stopInput (std::move (input));
+}
+
+void MidiManager::stopInput (std::unique_ptr<MidiBackend::InputPort> input)
+{
+    input->stop();
+    input.reset();
+
+    std::lock_guard<std::mutex> guard (deliveryLock);
+    --closingInputs;
 }
 
 void MidiManager::sendMessage (const juce::MidiMessage& message)
@@ -385,6 +419,13 @@ bool MidiManager::isOpenPending() const
 
 void MidiManager::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
+    {
+        std::lock_guard<std::mutex> guard (deliveryLock);
+        if (closingInputs > 0)
+            return; // the input is being closed
+        ++deliveriesUnderWay;
+    }
+
     // The MIDI input thread is the system's; nothing may escape into it.
     try
     {
@@ -395,4 +436,11 @@ void MidiManager::handleIncomingMidiMessage (juce::MidiInput* source, const juce
     {
         debugLog ("%s", e.what());
     }
+    catch (...)
+    {
+        debugLog ("ERROR: a MIDI input listener threw an unknown exception");
+    }
+
+    std::lock_guard<std::mutex> guard (deliveryLock);
+    --deliveriesUnderWay;
 }

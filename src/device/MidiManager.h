@@ -2,6 +2,7 @@
 
 #include "device/ErrorReporter.h"
 #include "device/ThreadSafeBroadcaster.h"
+#include "device/TrackedThreads.h"
 #include "platform/MidiBackend.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -33,6 +34,12 @@
     send while the input is being closed. An open from another thread is posted to the message thread
     and waited for at most Timing::midiOpenWaitMs; a close, or shut-down, calls off an open that has not
     run yet, and a close that comes while the ports are being opened wins over the open.
+
+    Stopping the input waits for a delivery under way, and a listener may be waiting for the message
+    thread in that delivery. So once a close begins no new delivery reaches the listeners, and a close
+    on the message thread that finds a delivery under way hands the stopping of the input to a tracked
+    thread of ours and returns at once (the destructor waits for that thread); otherwise the input is
+    stopped before the close returns.
 */
 class MidiManager : public ErrorReporter,
                     public ThreadSafeBroadcaster<juce::MidiInputCallback*>,
@@ -99,6 +106,7 @@ private:
     void openPortsRecorded (uint64_t generation);
     void failOpening (const std::string& text);
     void closeOpenPorts();
+    void stopInput (std::unique_ptr<MidiBackend::InputPort> input);
 
     const std::shared_ptr<MidiBackend> backend;
 
@@ -116,4 +124,14 @@ private:
     mutable std::mutex pendingLock;
     std::vector<std::shared_ptr<PendingOpen>> pendingOpens;
     bool openingCancelled = false;
+
+    // Deliveries to the listeners under way, and inputs being stopped (while any is, incoming
+    // messages are dropped).
+    std::mutex deliveryLock;
+    int deliveriesUnderWay = 0;
+    int closingInputs = 0;
+
+    // Stops inputs closed on the message thread while a delivery was under way; joined by the
+    // destructor.
+    TrackedThreads inputStoppers;
 };

@@ -475,6 +475,42 @@ TEST_F (MidiManagerTest, IncomingMessagesReachEveryListenerInOrderOnTheInputThre
     manager.remove (&second);
 }
 
+TEST_F (MidiManagerTest, AClosingOnTheMessageThreadNeverWaitsForADeliveryThatWaitsForIt)
+{
+    const auto in = backend->plugInput ("RKV-9");
+    backend->plugOutput ("RKV-9");
+    MidiManager manager ({ "RKV-9" }, backend);
+    RecordingListener listener;
+    ASSERT_TRUE (manager.add (&listener));
+    manager.open();
+
+    // The listener hands work to the message thread and waits for it, as a view's delegate does. The
+    // wait is bounded so that a close that waits for the delivery fails the test instead of hanging it.
+    std::atomic<bool> delivering{ false };
+    std::atomic<bool> messageThreadAnswered{ false };
+    listener.onMessage = [&]
+    {
+        auto answered = std::make_shared<std::promise<void>>();
+        auto future = answered->get_future();
+        delivering = true;
+        juce::MessageManager::callAsync ([answered] { answered->set_value(); });
+        messageThreadAnswered = future.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    };
+
+    backend->sendToHost (in, sysEx ({ 0x52, 0x00, 0x6E, 0x64, 0x0B }));
+    while (!delivering)
+        std::this_thread::yield();
+
+    manager.closePorts();
+    EXPECT_FALSE (manager.isOpen());
+    ASSERT_TRUE (pumpUntil ([&] { return backend->flush (0); }));
+    ASSERT_TRUE (backend->flush());
+
+    EXPECT_TRUE (messageThreadAnswered)
+        << "the close held the message thread while the delivery waited for it";
+    manager.remove (&listener);
+}
+
 TEST_F (MidiManagerTest, AnUnpluggedPortStaysDeadUntilClosedAndOpenedAgain)
 {
     const auto in = backend->plugInput ("RKV-9");
