@@ -1,6 +1,6 @@
 #include "device/SysExMessage.h"
 
-#include "constants/DeviceMessages.h"
+#include "device/DeviceMessages.h"
 #include "support/MidiBytes.h"
 
 #include <gtest/gtest.h>
