@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -220,4 +222,59 @@ TEST (SimulatedDeviceTest, NothingReachesAReplacedSink)
     const int seen = old;
     ASSERT_TRUE (device.waitForIdle());
     EXPECT_EQ (old, seen);
+}
+
+TEST (SimulatedDeviceTest, ReplacingTheModelWaitsForItsAnswerUnderWay)
+{
+    Device device;
+    Host host (device);
+    std::mutex gate;
+    std::condition_variable changed;
+    bool inside = false, release = false;
+    std::atomic<bool> replaced{ false };
+    bool replacedBeforeReturn = true;
+
+    device.setModel (
+        [&] (const Bytes&, std::vector<Bytes>& replies)
+        {
+            std::unique_lock<std::mutex> guard (gate);
+            inside = true;
+            changed.notify_all();
+            changed.wait (guard, [&] { return release; });
+            replacedBeforeReturn = replaced;
+            replies.push_back (Device::respondence (0));
+            return true;
+        });
+
+    device.receiveBytes (Device::hex ("F0 52 00 6E 50 F7"));
+    {
+        std::unique_lock<std::mutex> guard (gate);
+        ASSERT_TRUE (changed.wait_for (guard, std::chrono::seconds (5), [&] { return inside; }));
+    }
+    std::thread replacer (
+        [&]
+        {
+            device.setModel ({});
+            replaced = true;
+        });
+    // Give a replacement that did not wait the chance to return before the answer ends.
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    {
+        std::lock_guard<std::mutex> guard (gate);
+        release = true;
+    }
+    changed.notify_all();
+    replacer.join();
+
+    ASSERT_TRUE (device.waitForIdle());
+    {
+        std::lock_guard<std::mutex> guard (gate);
+        EXPECT_FALSE (replacedBeforeReturn);
+    }
+    EXPECT_EQ (host.messages(), (std::vector<Bytes>{ Device::respondence (0) }));
+
+    // Taken away, the model answers nothing more.
+    device.receiveBytes (Device::hex ("F0 52 00 6E 50 F7"));
+    ASSERT_TRUE (device.waitForIdle());
+    EXPECT_EQ (host.messages().size(), 1u);
 }

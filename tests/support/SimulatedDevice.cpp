@@ -41,6 +41,15 @@ void SimulatedDevice::setSink (Sink newSink)
         changed.wait (guard, [this] { return sinkCalls == 0; });
 }
 
+void SimulatedDevice::setModel (Model newModel, ModelOrder order)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    model = std::move (newModel);
+    modelOrder = order;
+    if (!onDeliveryThread())
+        changed.wait (guard, [this] { return modelCalls == 0; });
+}
+
 void SimulatedDevice::stop()
 {
     {
@@ -419,6 +428,31 @@ void SimulatedDevice::run()
 
 void SimulatedDevice::answer (const Bytes& request)
 {
+    ModelOrder order;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        order = modelOrder;
+    }
+
+    std::vector<Bytes> replies;
+    bool hold = false;
+    bool answered = order == ModelOrder::ModelFirst && answerByModel (request, replies);
+    if (!answered)
+        answered = answerByRule (request, replies, hold);
+    if (!answered && order == ModelOrder::RulesFirst)
+        answered = answerByModel (request, replies);
+    if (!answered)
+        return;
+
+    std::lock_guard<std::mutex> guard (lock);
+    if (hold)
+        held.insert (held.end(), replies.begin(), replies.end());
+    else
+        scheduleLocked (std::move (replies));
+}
+
+bool SimulatedDevice::answerByRule (const Bytes& request, std::vector<Bytes>& replies, bool& hold)
+{
     Rule rule;
     bool found = false;
     {
@@ -436,16 +470,35 @@ void SimulatedDevice::answer (const Bytes& request)
         }
     }
     if (!found)
-        return;
+        return false;
 
     // A responder may take its time or keep state; it runs without the lock.
-    auto replies = rule.responder ? rule.responder (request) : rule.replies;
+    replies = rule.responder ? rule.responder (request) : rule.replies;
+    hold = rule.hold;
+    return true;
+}
 
-    std::lock_guard<std::mutex> guard (lock);
-    if (rule.hold)
-        held.insert (held.end(), replies.begin(), replies.end());
-    else
-        scheduleLocked (std::move (replies));
+bool SimulatedDevice::answerByModel (const Bytes& request, std::vector<Bytes>& replies)
+{
+    Model current;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (!model)
+            return false;
+        current = model;
+        ++modelCalls;
+    }
+
+    // Like a responder, the model runs without the lock; setModel waits for it to return.
+    const auto taken = current (request, replies);
+    current = nullptr;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        --modelCalls;
+    }
+    changed.notify_all();
+    return taken;
 }
 
 void SimulatedDevice::scheduleLocked (std::vector<Bytes> replies)

@@ -28,6 +28,11 @@
    state. Replies are raw bytes written from the device's side of the protocol; the helpers below build the
    common layouts without any of the host's code. A message that no rule takes gets no answer.
 
+    A model (DeviceModel) can answer besides the rules, from its own state. By default the rules come
+    first and the model answers only what no rule takes, so that a rule overrides the model for one
+    exchange (a held reply, a silence, a wrong answer); with ModelFirst the model answers what it knows
+    and the rules only the rest, as a catch-all behind it.
+
     Every received message is recorded with its bytes, time and sending thread. Fault knobs bend the
     replies: a chosen response code, dropped, duplicated or late replies, MIDI clock interleaved.
 */
@@ -38,6 +43,15 @@ public:
     using Sink = std::function<void (const juce::MidiMessage&)>;
     /** Computes the replies to one request, on the delivery thread. */
     using Responder = std::function<std::vector<Bytes> (const Bytes& request)>;
+    /** Answers a request from the model's state into replies, on the delivery thread; false when the
+        message is none of the model's. */
+    using Model = std::function<bool (const Bytes& request, std::vector<Bytes>& replies)>;
+
+    enum class ModelOrder
+    {
+        RulesFirst,
+        ModelFirst
+    };
 
     struct Received
     {
@@ -70,6 +84,11 @@ public:
     int respondTo (const std::string& pattern, Responder responder, int times = -1);
     void removeRule (int id);
     void clearRules();
+
+    /** Puts a model beside the rules (an empty one takes it away). Like setSink, replacing it waits until
+        no call of the old model is under way (unless called from inside one), so that it may die right
+        afterwards. Replies of the model pass the fault knobs like those of rules. */
+    void setModel (Model model, ModelOrder order = ModelOrder::RulesFirst);
 
     // Held replies.
     size_t heldCount() const;
@@ -148,6 +167,8 @@ private:
     int addRule (const std::string& pattern, Rule rule);
     void run();
     void answer (const Bytes& request);
+    bool answerByRule (const Bytes& request, std::vector<Bytes>& replies, bool& hold);
+    bool answerByModel (const Bytes& request, std::vector<Bytes>& replies);
     void scheduleLocked (std::vector<Bytes> replies);
     void deliver (const Sink& target, const Bytes& bytes);
     Bytes applyCodes (Bytes bytes);
@@ -171,6 +192,10 @@ private:
     Knob duplicate;
     Knob delay;
     bool clockInterleaved = false;
+
+    Model model;
+    ModelOrder modelOrder = ModelOrder::RulesFirst;
+    int modelCalls = 0;
 
     Sink sink;
     int sinkCalls = 0;
