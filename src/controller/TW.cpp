@@ -115,23 +115,21 @@ TW::~TW()
 void TW::setState (DeviceState newState)
 {
     VornDevice::setState (newState);
-    if (isStopping())
-        return;
-
-    try
-    {
+    if (!isStopping())
         notify ([] (TonewrightDeviceDelegate* d) { d->stateChanged(); });
-    }
-    catch (const std::exception& e)
-    {
-        // The state stands even when the views cannot be told.
-        debugLog ("%s", e.what());
-    }
 }
 
 void TW::notify (const std::function<void (TonewrightDeviceDelegate*)>& fn)
 {
-    call (fn);
+    try
+    {
+        call (fn);
+    }
+    catch (const std::exception& e)
+    {
+        // What was stored stands, and the run that stored it goes on, even when the views cannot be told.
+        debugLog ("ERROR broadcasting to the views : %s", e.what());
+    }
 }
 
 void TW::notifyEffectParamValueChanged()

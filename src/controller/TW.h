@@ -34,7 +34,9 @@ class ServerConnection;
 
     Construction: the application uses the one instance of getInstance and calls shutdown on it before
     exit, so that nothing waits for the device at static destruction. Tests build their own with the
-    MIDI backend and the server connection to use. Destroy on the message thread.
+    MIDI backend and the server connection to use. Whoever destroys one calls shutdown first, on the
+    message thread: the destructor shuts down as well, but only once the object has begun to go, while
+    the link's threads may still be calling into it.
 
     Locks:
     - The model lock guards the whole ControllerModel. It is held only for copying or changing it: never
@@ -173,7 +175,8 @@ protected:
         return f (model);
     }
 
-    /** Tells every delegate through fn, each on a thread of its own. */
+    /** Tells every delegate through fn, each on a thread of its own. A delegate whose thread cannot be
+        started is not told; that is logged, never thrown. */
     void notify (const std::function<void (TonewrightDeviceDelegate*)>& fn);
 
     /** effectParamValueChanged with a kept copy of the editing patch; nothing without one. */

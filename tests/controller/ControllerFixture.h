@@ -54,6 +54,9 @@ protected:
 
     void TearDown() override
     {
+        // Shut down before the object starts to go: the link's threads may still be calling into it.
+        if (controller != nullptr)
+            controller->shutdown();
         controller.reset();
         MessageThreadTest::TearDown();
     }

@@ -235,6 +235,7 @@ TEST_F (StateTest, PatchContextAnswersComeFromTheControllerUntilItGoes)
     EXPECT_EQ (answers->getBypassEffect(), controller->getBypassEffect());
 
     // A handle held across the controller's end answers the defaults instead of reaching into it.
+    controller->shutdown();
     controller.reset();
     EXPECT_EQ (answers->getDeviceId(), 0u);
     EXPECT_EQ (answers->getMaxEffectUnits(), 0u);
