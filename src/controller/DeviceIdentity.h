@@ -5,7 +5,7 @@
 #include <string>
 
 /**
-    Who the connected device is and what its flash file system reports about itself. Part of the
+    Who the connected device is and what its flash file system reports about itself. It belongs to the
     controller's model, guarded by its model lock; views get copies.
 
     A disconnect clears the id and the version texts; the file-system figures stay until the next

@@ -6,7 +6,7 @@
 
 /**
     What the device's effect engine offers: its DSP budget, how many slots its screen shows, whether it
-    is a guitar or a bass device, and the effect modules installed on it. Part of the controller's
+    is a guitar or a bass device, and the effect modules installed on it. It belongs to the controller's
     model, guarded by its model lock.
 */
 struct EffectEngineInfo

@@ -6,7 +6,7 @@
 
 /**
     Device-wide values that belong to no patch: the last tuner reading, the device's two compatibility
-    records and whether the effect list has been read. Part of the controller's model, guarded by its
+    records and whether the effect list has been read. It belongs to the controller's model, guarded by its
     model lock; the tuner views read copies on the message thread while the MIDI input thread writes.
 */
 struct GlobalParams
