@@ -11,6 +11,11 @@
     X (defaultRequestTimeoutMs, 5000)                                                                        \
     X (midiOpenWaitMs, 10000)                                                                                \
     X (shutdownCancelPollMs, 20)                                                                             \
+    /* Device controller */                                                                                  \
+    X (connectSettleMs, 5000)                                                                                \
+    X (disconnectDrainPollMs, 100)                                                                           \
+    X (disconnectSettleMs, 500)                                                                              \
+    X (fileWriteTimeoutMs, 10000)                                                                            \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

@@ -1,0 +1,277 @@
+#pragma once
+
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/formats/CompatRecord.h"
+#include "catalogue/formats/DevicePatch.h"
+#include "controller/ControllerModel.h"
+#include "controller/DeviceSignal.h"
+#include "controller/PatchSnapshots.h"
+#include "controller/TonewrightDeviceDelegate.h"
+#include "device/ThreadSafeBroadcaster.h"
+#include "device/TrackedThreads.h"
+#include "device/VornDevice.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ServerConnection;
+
+/**
+    The controller of the connected device: the device link with the device's own connect sequence,
+    the source of every device event the views hear (its delegate list), and the holder of the picture
+    of the device (ControllerModel): identity, effect engine, patches, global values, editing state.
+    It takes in every reply and unsolicited message through its five reply handlers, one per family of
+    commands, and answers the patch records' questions (PatchContext) through an object it shares.
+
+    Construction: the application uses the one instance of getInstance and calls shutdown on it before
+    exit, so that nothing waits for the device at static destruction. Tests build their own with the
+    MIDI backend and the server connection to use. Whoever destroys one calls shutdown first, on the
+    message thread: the destructor shuts down as well, but only once the object has begun to go, while
+    the link's threads may still be calling into it.
+
+    Locks:
+    - The model lock guards the whole ControllerModel. It is held only for copying or changing it: never
+      across a wait for the device or another thread, never while a delegate runs, and never around code
+      that asks PatchContext (whose answers take it again).
+    - The device-operation lock keeps the long device operations from overlapping: the connect sequence
+      now; All Initialize, the emulation change, the IR load and the firmware update take it too (the
+      firmware update runs inside the connect's hold and does not take it again).
+    - The disconnect lock is held by disconnect while its commands wait and the queue drains; neither
+      the MIDI input thread nor the command worker ever takes it.
+
+    Threads: the message thread (views), the MIDI input thread (reply handlers, which never wait for the
+    device), the connect thread, and operation threads of its own, all tracked. The destructor shuts the
+    link down, switches the delegates off, waits for every broadcast and operation thread and takes its
+    PatchContext answers back before any member goes.
+
+    Broadcasts go out with `call` (a thread per delegate) unless said otherwise; a patch they carry is a
+    copy kept for the controller's life (PatchSnapshots). While the link is stopping, state changes are
+    not broadcast; while the delegate list is switched off, nothing is, and nothing is replayed later.
+
+    Errors: the failures of its own operations are recorded in its error list and thrown as
+    std::runtime_error with the same text.
+*/
+class TW : public VornDevice, public ThreadSafeBroadcaster<TonewrightDeviceDelegate*>
+{
+public:
+    /** The device file names travel in a 13-byte field that ends in a zero. */
+    static constexpr size_t deviceFileNameField = 13;
+
+    /** The one instance of the application, made on first use. */
+    static TW* getInstance();
+
+    /** Offline, nothing known of a device; the commands are registered and the patch records' answers
+        installed. Without a backend the system's MIDI ports are used. */
+    TW (std::shared_ptr<MidiBackend> midiBackend, ServerConnection& server);
+    ~TW() override;
+
+    //==============================================================================
+    // Connection
+
+    /** The first call starts the device link (the presence check); later calls do nothing. */
+    void start() override;
+
+    /** The connect sequence, on the connect thread, under the device-operation lock: after the settle
+        wait the ports are opened (Loading) and the device identified; the completion then reports
+        success. Any failure restores the state from before and reports false. A shut-down during the
+        settle wait ends it without a report. */
+    void connect (std::function<void (bool)> completion) override;
+
+    /** Ends the connection, unless it is Disconnected already: forgets the device's id, versions,
+        installed effects and patches, waits for the queued commands, then closes the ports
+        (Disconnected). */
+    void disconnect() override;
+
+    /** Stores the state and tells the delegates, unless the link is stopping. */
+    void setState (DeviceState newState) override;
+
+    /** Runs the request and waits for it as executeCommand does (whose failures pass through), then
+        checks the reply's response code. Returns the caller's copy of the command as its run ended.
+        Records and throws "ERROR executing command, no reply received : <name> - <state>" when the
+        command matched no reply or has none, and "ERROR in command response : <name> - <code text>"
+        when the code is not 0. */
+    Command* executeCommandChecked (const CommandRequest& request);
+
+    //==============================================================================
+    // The device as the controller knows it (copies)
+
+    DeviceIdentity getDeviceIdentity() const;
+    uint32_t getDeviceId() const;
+    GlobalParams getGlobalParams() const;
+    uint32_t getEmulatedModel() const;
+
+    /** The patch being edited; nothing when the editing index is -1 or past the patches. */
+    std::optional<DevicePatch> getEditingPatch() const;
+
+    /** The modules installed on the device, in list order. */
+    std::vector<VfxEffect*> getInstalledEffects() const;
+
+    /** The installed effect with the id in any version, added to the installed list when the registry
+        has it; null when there is none. */
+    VfxEffect* findInstalledEffect (uint32_t effectId);
+
+    /** 0 unless Connected; then 9, or 11 on an embedded device. */
+    uint32_t getMaxEffectUnits() const;
+
+    /** Bit 1 of the patch compatibility record's generation mask. */
+    bool isEmbedded() const;
+
+    /** The editing patch's unit that covers the slot position; the slot itself without an editing patch
+        or a unit that covers it. */
+    uint8_t getUnitIndexAtSlot (uint8_t slot) const;
+
+    /** Whether texts are English; the language the server connection found last. */
+    bool isEnglish() const;
+
+    /** The shared rule: a common generation, a common model, a version at least the one required, and
+        for at least one common model a level at least the one required. */
+    static bool isVersionCompatible (const CompatRecord& required, const CompatRecord& available);
+
+    /** Stands for an empty slot (id 0) and for an id that cannot be resolved (0xFFFFFFFF). */
+    VfxEffect* getBypassEffect() { return &bypassEffect; }
+    VfxEffect* getInvalidEffect() { return &invalidEffect; }
+
+    //==============================================================================
+    // Files on the device
+
+    /** Writes the data into the device's flash file system as name, after unlinking it first when
+        asked; waits timeoutMs (the timing table's file-write time-out when 0). With releaseData the
+        block belongs to the write and is freed when the write has ended, whatever its outcome; without,
+        the caller keeps it and may free it once this returns. A name of 13 characters or more, which
+        its field cannot end with a zero, is refused: "ERROR writing file to device : name longer than
+        12 characters - <name>", recorded and thrown. Command failures pass through as executeCommand
+        throws them. Returns the caller's copy of the command as its run ended. */
+    Command* writeFileToDevice (const std::string& name, bool unlinkFirst, bool releaseData,
+                                juce::MemoryBlock* data, uint32_t timeoutMs);
+
+    //==============================================================================
+    // Device services
+
+    /** Switches the emulating unit to the model; for now it only logs the request. */
+    void changeEmulation (uint32_t modelId, bool makeBackup);
+
+protected:
+    /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
+    template <typename F>
+    auto withModel (F&& f) -> decltype (f (std::declval<ControllerModel&>()))
+    {
+        std::lock_guard<std::mutex> guard (modelLock);
+        return f (model);
+    }
+
+    template <typename F>
+    auto withModel (F&& f) const -> decltype (f (std::declval<const ControllerModel&>()))
+    {
+        std::lock_guard<std::mutex> guard (modelLock);
+        return f (model);
+    }
+
+    /** Tells every delegate through fn, each on a thread of its own. A delegate whose thread cannot be
+        started is not told; that is logged, never thrown. */
+    void notify (const std::function<void (TonewrightDeviceDelegate*)>& fn);
+
+    /** effectParamValueChanged with a kept copy of the editing patch; nothing without one. */
+    void notifyEffectParamValueChanged();
+
+    /** editingPatchRestored with a kept copy of the unedited patch. */
+    void notifyEditingPatchRestored();
+
+    DeviceSignal& deviceSignal() { return signal; }
+
+    //==============================================================================
+    // Reply handlers, bound to the registry's command families
+
+    /** Identity, versions, support records, emulation, tuner and unsolicited acknowledgements. Always
+        true. A reply that cannot be read fails the run; the reader's text is recorded by the command. */
+    bool commandReceived (Command& command, bool isReply);
+
+    /** The flash file system: its figures, searches and chunked transfers. False until the command has
+        matched a reply. A reply that cannot be read fails the run. */
+    bool filesystemCommandReceived (Command& command, bool isReply);
+
+    /** The effect engine, patches and the device's notifications come later; until then they take
+        their messages without acting on them. */
+    bool fxCommandReceived (Command& command, bool isReply);
+    bool patchCommandReceived (Command& command, bool isReply);
+    bool linuxCommandReceived (Command& command, bool isReply);
+
+private:
+    using Branch = void (TW::*) (Command&);
+    using BranchTable = std::map<uint64_t, Branch>;
+
+    class Answers;
+
+    static const BranchTable& identityBranches();
+    static const BranchTable& fileSystemBranches();
+
+    /** The reply the command matched last; null when it has matched none. */
+    static const SysExMessage* lastReply (const Command& command);
+
+    // Identity, versions and tuner (TWIdentity.cpp)
+    void onIdentity (Command& command);
+    void onVersion (Command& command);
+    void onSupportPatch (Command& command);
+    void onSupportVfx (Command& command);
+    void onEmulationModel (Command& command);
+    void onSubCheck (Command& command);
+    void onTunerDataLsb (Command& command);
+    void onTunerDataMsb (Command& command);
+    void onEnterTuner (Command& command);
+    void onLeaveTuner (Command& command);
+    void onRespondence (Command& command);
+
+    // The file system (TWFileSystem.cpp)
+    void onFsGetDescriptor (Command& command);
+    void onFsInfoRead (Command& command);
+    void onFsSpace (Command& command);
+    void onFsFind (Command& command);
+    void onFsRead (Command& command);
+    void onFsWrite (Command& command);
+    void onRewriteEffects (Command& command);
+
+    /** Runs f with the block of a file write (null when the write has none or has ended), under the
+        lock that keeps the writer from freeing it meanwhile. */
+    void withWriteBlock (uint64_t token, const std::function<void (const juce::MemoryBlock*)>& f);
+
+    // Connection (TWConnect.cpp)
+    void identifyDevice();
+    void forgetDevice();
+    void waitForQueueToDrain();
+
+    ServerConnection& server;
+
+    mutable std::mutex modelLock;
+    ControllerModel model;
+
+    VfxEffect bypassEffect;
+    VfxEffect invalidEffect;
+
+    std::mutex deviceOperationLock;
+    std::mutex disconnectLock;
+
+    std::atomic<bool> started{ false };
+    /** While false, the editing patch never counts as modified. */
+    std::atomic<bool> editCompare{ true };
+    /** Effect-list writes waiting to run. */
+    std::atomic<uint32_t> pendingEffectListWrites{ 0 };
+
+    DeviceSignal signal;
+    PatchSnapshots snapshots;
+
+    // The blocks of the file writes under way, by the token their requests carry.
+    std::mutex writeBlocksLock;
+    std::map<uint64_t, const juce::MemoryBlock*> writeBlocks;
+    std::atomic<uint64_t> nextWriteToken{ 1 };
+
+    TrackedThreads operationThreads;
+    std::shared_ptr<Answers> answers;
+};

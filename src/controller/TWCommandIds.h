@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+/** The ids of the registered device commands that the controller runs or handles by name. */
+namespace TWCommandIds
+{
+constexpr uint64_t identity = 0x6;
+constexpr uint64_t enterAsyncMode = 0x52;
+constexpr uint64_t enterSyncMode = 0x50;
+constexpr uint64_t exitAsyncMode = 0x53;
+constexpr uint64_t exitSyncMode = 0x51;
+constexpr uint64_t supportVfx = 0x55;
+constexpr uint64_t supportPatch = 0x48;
+constexpr uint64_t versionRequest = 0xF00006;
+constexpr uint64_t emulationModel = 0x58;
+constexpr uint64_t emulationModelSubCheck = 0x585;
+constexpr uint64_t resetMachine = 0x59;
+constexpr uint64_t tunerDataLsb = 0x6200;
+constexpr uint64_t tunerDataMsb = 0x6300;
+constexpr uint64_t enterTunerListener = 0x640BA;
+constexpr uint64_t leaveTunerListener = 0x640CA;
+constexpr uint64_t respondence = 0x0;
+
+constexpr uint64_t fsInfoRead = 0x6011;
+constexpr uint64_t fsGetDescriptor = 0x6002;
+constexpr uint64_t fsFind = 0x6025;
+constexpr uint64_t fsRead = 0x6022;
+constexpr uint64_t fsSpace = 0x6029;
+constexpr uint64_t fsUnlink = 0x6024;
+constexpr uint64_t fsWrite = 0x6023;
+constexpr uint64_t fsFlush = 0x6009;
+constexpr uint64_t rewriteEffects = 0x6004;
+} // namespace TWCommandIds

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "catalogue/server/ServerConnection.h"
+#include "constants/Timing.h"
+#include "controller/TW.h"
+#include "support/DeviceModel.h"
+#include "support/FixtureBytes.h"
+#include "support/MessageLoop.h"
+#include "support/RecordingDeviceDelegate.h"
+#include "support/SimulatedDevice.h"
+#include "support/SimulatedDevicePorts.h"
+#include "support/VirtualMidiBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The controller with its model and its patch-event helpers within the test's reach. */
+class ControllerUnderTest : public TW
+{
+public:
+    using TW::deviceSignal;
+    using TW::notifyEditingPatchRestored;
+    using TW::notifyEffectParamValueChanged;
+    using TW::TW;
+    using TW::withModel;
+};
+
+/**
+    The real controller against the simulated device with its device model, over the virtual MIDI
+    ports, with a recording delegate registered and the timing table shortened. The test body runs on
+    the message thread; connectDevice plugs the device in and runs the presence check until the
+    controller is connected.
+*/
+class ControllerTest : public MessageThreadTest
+{
+protected:
+    void SetUp() override
+    {
+        MessageThreadTest::SetUp();
+        auto& timing = Timing::get();
+        timing.presenceCheckMs = 20;
+        timing.connectSettleMs = 0;
+        timing.disconnectDrainPollMs = 1;
+        timing.disconnectSettleMs = 0;
+
+        model.unplugWith (ports);
+        controller = std::make_unique<ControllerUnderTest> (backend, server);
+        controller->setPortNames ({ SimulatedDevicePorts::defaultName });
+        controller->add (&delegate);
+    }
+
+    void TearDown() override
+    {
+        // Shut down before the object starts to go: the link's threads may still be calling into it.
+        if (controller != nullptr)
+            controller->shutdown();
+        controller.reset();
+        MessageThreadTest::TearDown();
+    }
+
+    void connectDevice()
+    {
+        ports.plug();
+        controller->start();
+        ASSERT_TRUE (pumpUntil (
+            [this]
+            { return controller->getState() == DeviceState::Connected && !controller->isConnectRunning(); }));
+        ASSERT_TRUE (device.waitForIdle());
+        device.clearReceived();
+    }
+
+    /** Runs the command and waits for it; the caller's copy of the command as its run ended. */
+    Command* run (uint64_t id, const std::string& text = {})
+    {
+        CommandRequest request;
+        request.commandId = id;
+        request.text = text;
+        return controller->executeCommand (request);
+    }
+
+    /** Every message the device received since the last clear, in order. */
+    std::vector<Bytes> received() const
+    {
+        std::vector<Bytes> messages;
+        for (const auto& message : device.received())
+            messages.push_back (message.bytes);
+        return messages;
+    }
+
+    /** Lets every broadcast started so far reach the delegate. */
+    void drainBroadcasts() { controller->waitForCalls(); }
+
+    std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
+    SimulatedDevice device;
+    SimulatedDevicePorts ports{ *backend, device };
+    DeviceModel model{ device };
+    ServerConnection server;
+    RecordingDeviceDelegate delegate;
+    std::unique_ptr<ControllerUnderTest> controller;
+};
