@@ -280,3 +280,20 @@ void TW::changeEmulation (uint32_t modelId, bool makeBackup)
 {
     debugLog ("Emulation change to 0x%X requested%s", (unsigned) modelId, makeBackup ? " with a backup" : "");
 }
+
+void TW::runBranch (const BranchTable& table, Command& command)
+{
+    const auto branch = table.find (command.id);
+    if (branch == table.end())
+        return;
+
+    try
+    {
+        (this->*branch->second) (command);
+    }
+    catch (const std::exception&)
+    {
+        command.fail();
+        throw;
+    }
+}

@@ -213,6 +213,10 @@ private:
     static const BranchTable& identityBranches();
     static const BranchTable& fileSystemBranches();
 
+    /** Runs the command's branch of the table, if it has one. A reply that cannot be read fails the
+        run (it must not complete as if it had been read) and the exception goes on to the command. */
+    void runBranch (const BranchTable& table, Command& command);
+
     /** The reply the command matched last; null when it has matched none. */
     static const SysExMessage* lastReply (const Command& command);
 

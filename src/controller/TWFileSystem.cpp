@@ -96,20 +96,8 @@ bool TW::filesystemCommandReceived (Command& command, bool isReply)
         return false;
 
     // Every command of the family is stepwise: the handler acts on matched replies only.
-    const auto& branches = fileSystemBranches();
-    const auto branch = branches.find (command.id);
-    if (!isReply || branch == branches.end())
-        return true;
-
-    try
-    {
-        (this->*branch->second) (command);
-    }
-    catch (const std::exception&)
-    {
-        command.fail();
-        throw;
-    }
+    if (isReply)
+        runBranch (fileSystemBranches(), command);
     return true;
 }
 

@@ -31,21 +31,7 @@ const TW::BranchTable& TW::identityBranches()
 
 bool TW::commandReceived (Command& command, bool)
 {
-    const auto& branches = identityBranches();
-    const auto branch = branches.find (command.id);
-    if (branch == branches.end())
-        return true;
-
-    try
-    {
-        (this->*branch->second) (command);
-    }
-    catch (const std::exception&)
-    {
-        // A reply that cannot be read must not let the run complete as if it had been.
-        command.fail();
-        throw;
-    }
+    runBranch (identityBranches(), command);
     return true;
 }
 
