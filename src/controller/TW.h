@@ -220,6 +220,10 @@ private:
     /** The reply the command matched last; null when it has matched none. */
     static const SysExMessage* lastReply (const Command& command);
 
+    /** The reply a file-system figures or search command matched last, unless it is a status (a bad
+        one fails the run) or the run has ended; then null. */
+    static const SysExMessage* figuresReply (Command& command);
+
     // Identity, versions and tuner (TWIdentity.cpp)
     void onIdentity (Command& command);
     void onVersion (Command& command);

@@ -101,11 +101,19 @@ bool TW::filesystemCommandReceived (Command& command, bool isReply)
     return true;
 }
 
-void TW::onFsGetDescriptor (Command& command)
+const SysExMessage* TW::figuresReply (Command& command)
 {
     const auto* reply = lastReply (command);
     if (reply == nullptr || checkFsResponse (*reply, command, nullptr) ||
         command.getState() != CommandState::Processing)
+        return nullptr;
+    return reply;
+}
+
+void TW::onFsGetDescriptor (Command& command)
+{
+    const auto* reply = figuresReply (command);
+    if (reply == nullptr)
         return;
 
     auto pos = reply->dataStart();
@@ -118,9 +126,8 @@ void TW::onFsGetDescriptor (Command& command)
 
 void TW::onFsInfoRead (Command& command)
 {
-    const auto* reply = lastReply (command);
-    if (reply == nullptr || checkFsResponse (*reply, command, nullptr) ||
-        command.getState() != CommandState::Processing)
+    const auto* reply = figuresReply (command);
+    if (reply == nullptr)
         return;
 
     auto pos = payloadAfterHeader (*reply);
@@ -159,9 +166,8 @@ void TW::onFsSpace (Command& command)
 
 void TW::onFsFind (Command& command)
 {
-    const auto* reply = lastReply (command);
-    if (reply == nullptr || checkFsResponse (*reply, command, nullptr) ||
-        command.getState() != CommandState::Processing)
+    const auto* reply = figuresReply (command);
+    if (reply == nullptr)
         return;
 
     auto pos = reply->dataStart();

@@ -149,3 +149,20 @@ bool DeviceCodec::Reader::skip (size_t count)
     pos += count;
     return true;
 }
+
+DeviceCodec::Bytes DeviceCodec::maker (std::initializer_list<uint8_t> command)
+{
+    Bytes bytes;
+    bytes.reserve (5 + command.size());
+    for (const auto byte : { 0xF0, 0x52, 0x00, 0x6E })
+        bytes.push_back ((uint8_t) byte);
+    for (const auto byte : command)
+        bytes.push_back (byte);
+    return bytes;
+}
+
+DeviceCodec::Bytes DeviceCodec::ended (Bytes bytes)
+{
+    bytes.push_back (0xF7);
+    return bytes;
+}

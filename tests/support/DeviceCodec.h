@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +50,11 @@ public:
     /** Unpacks a whole packed run: 7 bytes per full group of eight, the header of a shorter last group
         dropped. */
     static Bytes unpack (const uint8_t* packed, size_t packedLength);
+
+    /** F0 52 00 6E and the command bytes: the start of a message of the device; `ended` closes it with
+        F7. */
+    static Bytes maker (std::initializer_list<uint8_t> command);
+    static Bytes ended (Bytes bytes);
 
     static uint32_t crc32 (const uint8_t* data, size_t length);
     static uint32_t crc32 (const Bytes& data) { return crc32 (data.data(), data.size()); }

@@ -10,19 +10,11 @@ using Bytes = DeviceIdentityBlock::Bytes;
 
 Bytes maker (std::initializer_list<uint8_t> command)
 {
-    Bytes bytes;
-    bytes.reserve (5 + command.size());
-    for (const auto byte : { 0xF0, 0x52, 0x00, 0x6E })
-        bytes.push_back ((uint8_t) byte);
-    for (const auto byte : command)
-        bytes.push_back (byte);
-    return bytes;
+    return DeviceCodec::maker (command);
 }
-
 Bytes ended (Bytes bytes)
 {
-    bytes.push_back (0xF7);
-    return bytes;
+    return DeviceCodec::ended (std::move (bytes));
 }
 
 /** 512 bits, least significant first, seven to a byte: 74 bytes, of the last only bit 0 used. */

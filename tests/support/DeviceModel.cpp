@@ -27,22 +27,13 @@ constexpr uint8_t opClose = 0x21;
 constexpr uint8_t opUnlink = 0x24;
 constexpr uint8_t opFlush = 0x09;
 
-/** F0 52 00 6E and the bytes; the caller ends it with F7. */
 Bytes maker (std::initializer_list<uint8_t> command)
 {
-    Bytes bytes;
-    bytes.reserve (5 + command.size());
-    for (const auto byte : { 0xF0, 0x52, 0x00, 0x6E })
-        bytes.push_back ((uint8_t) byte);
-    for (const auto byte : command)
-        bytes.push_back (byte);
-    return bytes;
+    return DeviceCodec::maker (command);
 }
-
 Bytes ended (Bytes bytes)
 {
-    bytes.push_back (0xF7);
-    return bytes;
+    return DeviceCodec::ended (std::move (bytes));
 }
 
 bool isMaker (const Bytes& request, size_t minimumLength)
