@@ -387,7 +387,13 @@ Command* TW::writeFileToDevice (const std::string& name, bool unlinkFirst, bool 
     // Freed when this returns: by then the run has ended or can no longer reach the block.
     std::unique_ptr<juce::MemoryBlock> owned (releaseData ? data : nullptr);
 
-    if (name.size() >= deviceFileNameField)
+    // The name is checked before anything goes out, by the rule every device file name field follows.
+    std::vector<uint8_t> field;
+    try
+    {
+        field = SysExMessage::terminatedTextField (name, deviceFileNameField);
+    }
+    catch (const std::runtime_error&)
     {
         const auto text = "ERROR writing file to device : name longer than " +
                           std::to_string (deviceFileNameField - 1) + " characters - " + name;
@@ -427,7 +433,6 @@ Command* TW::writeFileToDevice (const std::string& name, bool unlinkFirst, bool 
     request.userData = token;
     request.param = 0;
     request.data.assign (1, 1); // open for writing
-    const auto field = SysExMessage::terminatedTextField (name, deviceFileNameField);
     request.data.insert (request.data.end(), field.begin(), field.end());
     return executeCommand (request);
 }
