@@ -154,10 +154,34 @@ public:
                                 juce::MemoryBlock* data, uint32_t timeoutMs);
 
     //==============================================================================
+    // Effect modules on the device
+
+    /** What an effect-list write does to each effect: its favourite mark, removal, installation, or a
+        newer version written over a listed module. */
+    enum class FxCmd
+    {
+        modify = 0,
+        remove = 1,
+        add = 2,
+        restore = 3
+    };
+
+    /** Applies the command to each effect on the device and rewrites the device's effect list. With
+        wait, runs on the calling thread and returns the number of effects written; without, queues the
+        write and returns 0. For now nothing is written and it returns 0. */
+    uint32_t writeVfxList (std::vector<VfxEffect*> effects, FxCmd command, bool wait);
+
+    //==============================================================================
     // Device services
 
     /** Switches the emulating unit to the model; for now it only logs the request. */
     void changeEmulation (uint32_t modelId, bool makeBackup);
+
+    /** The device asked to store a file on the computer ("f_open"); for now it is only logged. */
+    void receiveDeviceFile (uint32_t openValue, std::string name);
+
+    /** The device announced it is powering down; for now it is only logged. */
+    void acknowledgePowerdown();
 
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
