@@ -16,6 +16,7 @@
     X (disconnectDrainPollMs, 100)                                                                           \
     X (disconnectSettleMs, 500)                                                                              \
     X (fileWriteTimeoutMs, 10000)                                                                            \
+    X (signalArmQueueWaitMs, 5000)                                                                           \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

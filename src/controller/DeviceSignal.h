@@ -10,8 +10,9 @@
     waiting thread consumes.
 
     It exists for the controller's whole life, so the MIDI input thread never meets a half-made or
-    freed one. An operation clears it before it sends its command, so that an acknowledgement from
-    earlier does not count, then waits for it.
+    freed one. An operation re-arms it just before it sends its command, so that an acknowledgement
+    from earlier does not count, then waits for it. Each re-arm starts a new generation: a wait begun
+    in an earlier one ends unsignalled, and never takes the raise meant for the new one.
 
     Threads: any. The flag is set and tested under the lock, so a waiter never misses a raise between
     its test and its wait; the lock is never held while anything else is waited for.
@@ -25,9 +26,16 @@ public:
     /** Forgets a raise that nobody consumed. */
     void clear();
 
-    /** Waits at most timeoutMs for the flag (not at all for 0 or less) and clears it; true when it was
-        set. Spurious wake-ups wait for the rest of the time. */
+    /** Forgets a raise that nobody consumed and starts a new generation, ending the waits of the old
+        one unsignalled. Returns the new generation. */
+    uint64_t rearm();
+
+    /** Waits at most timeoutMs, on a monotonic clock, for the flag (not at all for 0 or less) and
+        clears it; true when it was set. Spurious wake-ups wait for the rest of the time. A re-arm
+        during the wait ends it with false and leaves the flag to the new generation. */
     bool waitAndConsume (int timeoutMs);
+
+    uint64_t generation() const;
 
     bool isRaised() const;
 
@@ -39,4 +47,5 @@ private:
     std::condition_variable raised;
     bool signalled = false;
     uint64_t raises = 0;
+    uint64_t generationCount = 0;
 };

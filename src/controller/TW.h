@@ -174,6 +174,11 @@ public:
     //==============================================================================
     // Device services
 
+    /** Waits up to timeoutMs for the device's own acknowledgement ("Respondence") since the signal was
+        last armed; true when it came. Otherwise records the message in the error list and throws it as
+        std::runtime_error. A time-out of 0 or less only takes an acknowledgement that is already in. */
+    bool waitForDeviceSignal (const std::string& message, int32_t timeoutMs);
+
     /** Switches the emulating unit to the model; for now it only logs the request. */
     void changeEmulation (uint32_t modelId, bool makeBackup);
 
@@ -210,6 +215,10 @@ protected:
     void notifyEditingPatchRestored();
 
     DeviceSignal& deviceSignal() { return signal; }
+
+    /** Arms the device signal for a command about to be sent: once the queue has emptied (bounded by the
+        timing table's signal-arm wait), so that an acknowledgement of an earlier command cannot count. */
+    void armDeviceSignal();
 
     //==============================================================================
     // Reply handlers, bound to the registry's command families

@@ -21,6 +21,7 @@
 class ControllerUnderTest : public TW
 {
 public:
+    using TW::armDeviceSignal;
     using TW::deviceSignal;
     using TW::notifyEditingPatchRestored;
     using TW::notifyEffectParamValueChanged;
