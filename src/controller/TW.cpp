@@ -2,6 +2,7 @@
 
 #include "catalogue/formats/PatchContext.h"
 #include "catalogue/server/ServerConnection.h"
+#include "catalogue/server/ServerModelInfo.h"
 #include "constants/DeviceTables.h"
 #include "constants/Utilities.h"
 #include "device/CommandRegistry.h"
@@ -55,6 +56,15 @@ public:
     {
         std::lock_guard<std::mutex> guard (lock);
         return owner != nullptr ? owner->findInstalledEffect (effectId) : nullptr;
+    }
+
+    VfxEffect* findModelEffect (uint32_t effectId) const override
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (owner == nullptr)
+            return nullptr;
+        auto* currentModel = owner->getCurrentModel();
+        return currentModel != nullptr ? findEffectById (currentModel->effects.snapshot(), effectId) : nullptr;
     }
 
     VfxEffect* getBypassEffect() const override
@@ -261,17 +271,7 @@ const SysExMessage* TW::lastReply (const Command& command)
     return &command.responses[command.nextResponseIndex - 1];
 }
 
-bool TW::fxCommandReceived (Command& command, bool)
-{
-    return command.nextResponseIndex > 0;
-}
-
 bool TW::patchCommandReceived (Command&, bool)
-{
-    return true;
-}
-
-bool TW::linuxCommandReceived (Command&, bool)
 {
     return true;
 }
