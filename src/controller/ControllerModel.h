@@ -6,10 +6,10 @@
 #include "controller/EffectEngineInfo.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
+#include "controller/GlobalParams.h"
 #include "controller/IrSlotList.h"
 #include "controller/RhythmLooperInfo.h"
 #include "controller/SongList.h"
-#include "controller/GlobalParams.h"
 
 #include <juce_core/juce_core.h>
 

@@ -64,7 +64,8 @@ public:
         if (owner == nullptr)
             return nullptr;
         auto* currentModel = owner->getCurrentModel();
-        return currentModel != nullptr ? findEffectById (currentModel->effects.snapshot(), effectId) : nullptr;
+        return currentModel != nullptr ? findEffectById (currentModel->effects.snapshot(), effectId)
+                                       : nullptr;
     }
 
     VfxEffect* getBypassEffect() const override
