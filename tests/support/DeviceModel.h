@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DeviceEffectEngine.h"
 #include "support/DeviceFaultScript.h"
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
@@ -45,6 +46,8 @@ class SimulatedDevicePorts;
 
       A malformed request gets -2 and is listed in protocolErrors(), as is a 60 05 00 with nothing due
       (answered -1).
+    - The effect engine, the song list and the IR slots (64 11, 0A, 04, 05, 02, 18, 1A, 42):
+      DeviceEffectEngine, which also sends the device's own notices.
     - Tuner: "Enter Tuner" (64 0B) and "Leave Tuner" (64 0C) switch its tuner mode and are echoed, as the
       device reports its mode; readings go out on demand (sendTunerReading).
     - The general acknowledgement F0 52 00 6E 00 00 F7 for the mode, audio and front-panel requests (50 51
@@ -120,6 +123,10 @@ public:
     DeviceIdentityBlock& identity() { return identityBlock; }
     DeviceFaultScript& faults() { return script; }
 
+    // Effect engine and the device's notices
+    /** The effect engine (DeviceEffectEngine), asked before the general acknowledgements. */
+    DeviceEffectEngine& effects() { return effectEngine; }
+
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
     void setUnplugAction (std::function<void()> action);
@@ -153,6 +160,7 @@ private:
         None,
         Identity,
         FileSystem,
+        Effects,
         General
     };
 
@@ -181,6 +189,7 @@ private:
     DeviceFlash fileSystem;
     DeviceIdentityBlock identityBlock;
     DeviceFaultScript script;
+    DeviceEffectEngine effectEngine{ device };
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
