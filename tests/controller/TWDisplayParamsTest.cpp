@@ -68,7 +68,8 @@ protected:
         std::vector<std::string> found;
         for (const auto& message : received())
             if (message.size() > prefix.size() && std::equal (prefix.begin(), prefix.end(), message.begin()))
-                found.push_back (toHex (Bytes (message.begin() + (std::ptrdiff_t) prefix.size(), message.end() - 1)));
+                found.push_back (
+                    toHex (Bytes (message.begin() + (std::ptrdiff_t) prefix.size(), message.end() - 1)));
         return found;
     }
 
@@ -95,7 +96,11 @@ struct RequestCase
 TEST_F (DisplayParamsTest, RequestsCoverTheSlotsAsTheDeviceKindWantsThem)
 {
     const std::vector<RequestCase> cases = {
-        { "all slots, two at a time", false, 9, -1, 255,
+        { "all slots, two at a time",
+          false,
+          9,
+          -1,
+          255,
           { "00 01 00", "02 03 00", "04 05 00", "06 07 00", "08 08 00" } },
         { "one slot and every slot after it", false, 9, -1, 4, { "04 05 00", "06 07 00", "08 08 00" } },
         { "embedded, all slots at once", true, 9, -1, 255, { "00 08 00" } },

@@ -19,10 +19,12 @@
     |---|---|
     | 64 11 (FX Product Info) | 64 10, DSP capacity (14-bit), 0, window width, instrument type |
     | 64 0A (FX Global Data) | 64 09 and the global data bytes as set (short or long form) |
-    | 64 04 (FX Param Info) | the acknowledgement 00 00; then each 64 05 gets the next record 64 06 (name[14], 16 zero bytes, the param byte, 11-byte groups), and 64 07 once none is left |
-    | 64 02 first last 00 (FX Display Param) | 64 01 with one 14-byte entry per display entry of the slots first..last of its edit buffer |
-    | 64 18 first(14) last(14) (Songlist Name Request) | 64 19, valid, first, last, name length, names |
-    | 64 1A / 64 42 (IR Info, basic and advanced) | 64 1B / 64 43, valid, slot count, flags, 7 or 16 occupancy words, 9-byte names; optionally cut short |
+    | 64 04 (FX Param Info) | the acknowledgement 00 00; then each 64 05 gets the next record 64 06 (name[14],
+   16 zero bytes, the param byte, 11-byte groups), and 64 07 once none is left | | 64 02 first last 00 (FX
+   Display Param) | 64 01 with one 14-byte entry per display entry of the slots first..last of its edit buffer
+   | | 64 18 first(14) last(14) (Songlist Name Request) | 64 19, valid, first, last, name length, names | | 64
+   1A / 64 42 (IR Info, basic and advanced) | 64 1B / 64 43, valid, slot count, flags, 7 or 16 occupancy
+   words, 9-byte names; optionally cut short |
 
     Its own messages go out on demand through send (Notice).
 
@@ -96,7 +98,8 @@ public:
     /** The device's own messages. */
     void send (Notice notice);
     void sendPreselect (uint32_t bank, uint32_t page, uint32_t number);
-    void sendLooperInfo (const std::array<uint8_t, 5>& stateBytes, uint8_t value1, uint16_t value2, uint8_t value3);
+    void sendLooperInfo (const std::array<uint8_t, 5>& stateBytes, uint8_t value1, uint16_t value2,
+                         uint8_t value3);
     void sendIrListener (bool advanced);
 
     /** How many record requests (64 05) came in. */
