@@ -141,7 +141,8 @@ TEST_F (EffectUsageTest, AnEntryOfTheCataloguesVersionReadsNoModule)
     EXPECT_EQ (known->installState, (uint32_t) VfxEffect::installed);
     EXPECT_EQ (known->favourite, 1);
     EXPECT_TRUE (effectsRead());
-    EXPECT_FALSE (controller->withModel ([] (const ControllerModel& m) { return m.effectListFile.isEmpty(); }));
+    EXPECT_FALSE (
+        controller->withModel ([] (const ControllerModel& m) { return m.effectListFile.isEmpty(); }));
 }
 
 TEST_F (EffectUsageTest, AnUnknownModuleIsReadAndKeptInTheLibraryFolder)
@@ -191,8 +192,8 @@ TEST_F (EffectUsageTest, AnOlderCompatibleModuleIsUpdatedWhileTheStateIsUpgradin
     controller->getFxParamInfo (false);
 
     EXPECT_EQ (controller->statesSet(),
-               std::vector<DeviceState> ({ DeviceState::Loading, DeviceState::Connected, DeviceState::UpgradingFx,
-                                           DeviceState::Connected }));
+               std::vector<DeviceState> ({ DeviceState::Loading, DeviceState::Connected,
+                                           DeviceState::UpgradingFx, DeviceState::Connected }));
     ASSERT_TRUE (delegate.waitFor ("effectsUpdated", 1));
     EXPECT_TRUE (delegate.events ("effectsUpdated")[0].updates.empty()) << "the restoring write wrote none";
     EXPECT_EQ (searches(), std::vector<std::string> ({ "FLST_SEQ.VN2" }));
@@ -241,15 +242,16 @@ protected:
         std::string list;
         for (const auto& [base, id] : effects)
         {
-            juce::File (getLocalVf2Path (base, versionOf ("1.0")))
-                .replaceWithData (VfxFileBuilder().effectId (id).generationMask (1).bytes().data(),
-                                  VfxFileBuilder().effectId (id).generationMask (1).bytes().size());
+            const juce::File file (getLocalVf2Path (base, versionOf ("1.0")));
+            const auto bytes = VfxFileBuilder().effectId (id).generationMask (1).bytes();
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
             list += (list.empty() ? "" : ",") + std::string (R"({"fileName":")") + base +
                     R"(.zip","version":"1.0","type":")" + juce::String::toHexString ((int) id).toStdString() +
                     R"("})";
         }
-        server.processServerInfo (R"({"models":[{"modelId":"6E001000","modelName":"M","effects":[)" + list + "]}]}",
-                                  false);
+        server.processServerInfo (
+            R"({"models":[{"modelId":"6E001000","modelName":"M","effects":[)" + list + "]}]}", false);
         VfxEffect::joinWorkers();
     }
 
@@ -275,11 +277,14 @@ TEST_F (EffectCountTest, UsesAreCountedPerSlotAndMissingEffectsListed)
         [] (ControllerModel& m)
         {
             for (const uint32_t id : { 0x01000011u, 0x01000012u })
-                m.engine.installedEffects.findById (id, 0, true)->installState = VfxEffect::installed;
+                if (auto* effect = m.engine.installedEffects.findById (id, 0, true))
+                    effect->installState = VfxEffect::installed;
             m.patchBank.patches = { patchWith (0, { 0x01000011, 0x01000011, 0x01000013 }),
                                     patchWith (1, { 0x01000012 }) };
         });
 
+    ASSERT_NE (installed (0x01000011), nullptr);
+    ASSERT_NE (installed (0x01000012), nullptr);
     controller->countFxUsage (false);
     EXPECT_EQ (installed (0x01000011)->usageCount, 2u) << "one effect in two slots";
     EXPECT_EQ (installed (0x01000012)->usageCount, 1u);
