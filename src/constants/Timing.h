@@ -16,6 +16,12 @@
     X (disconnectDrainPollMs, 100)                                                                           \
     X (disconnectSettleMs, 500)                                                                              \
     X (fileWriteTimeoutMs, 10000)                                                                            \
+    /* Effect installation, impulse responses, device files and firmware */                                  \
+    X (effectListWritePollMs, 50)                                                                            \
+    X (fileTransferPauseMs, 100)                                                                             \
+    X (irAnalyzeTimeoutMs, 30000)                                                                            \
+    X (deviceFileSilenceMs, 10000)                                                                           \
+    X (firmwareUploadTimeoutMs, 500000)                                                                      \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \
