@@ -349,6 +349,8 @@ private:
     /** The catalogue record of the model the device is, for its icons and its firmware. */
     ServerModelInfo* installationModel() const;
     void receiveDeviceFileNow (const std::string& name);
+    /** analyzeIR's body; the caller holds the device-operation lock. */
+    bool analyzeIRHeld (uint16_t slot, std::string name);
 
     // Connection (TWConnect.cpp)
     void identifyDevice();
