@@ -1,4 +1,6 @@
 #include "ControllerFixture.h"
+#include "catalogue/effects/VfxEffectList.h"
+#include "catalogue/server/Cache.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScopedHostSettings.h"
 #include "support/ZipFixture.h"
@@ -154,4 +156,48 @@ TEST_F (FirmwareTest, WithoutAFirmwareEntryNothingHappens)
     EXPECT_TRUE (progress().empty());
     EXPECT_TRUE (received().empty());
     EXPECT_TRUE (http.servedPaths().empty());
+}
+
+TEST_F (FirmwareTest, TwoImagesAreNeverFlashedEvenWhereTheyCouldBeUnpacked)
+{
+    // A folder where the image would go lets the archive's two entries unpack into it.
+    const juce::File local (juce::String (getDataFolder (Cache::ContentType::Library) + imageName));
+    local.deleteRecursively();
+    ASSERT_TRUE (local.createDirectory());
+    http.setRoute (archivePath, LoopbackHttpServer::Response::ok (ZipFixture::build (
+                                    { { "a.bin", image (100) }, { "b.bin", image (200) } })));
+
+    controller->updateFirmware();
+
+    EXPECT_FALSE (model.flash().exists (imageName));
+    const auto events = progress();
+    EXPECT_EQ (std::count_if (events.begin(), events.end(),
+                              [] (const RecordingDeviceDelegate::Event& e)
+                              { return e.code == TonewrightDeviceDelegate::Progress::failed; }),
+               1);
+    local.deleteRecursively();
+}
+
+TEST_F (FirmwareTest, EffectRecordsThatNeverFinishLoadingDoNotHoldTheUpdate)
+{
+    Timing::get().effectLoadWaitMs = 200;
+    VfxEffectList records;
+    auto* stuck = records.getOrCreate ("STUCK.vf2", 100);
+    stuck->effectId = 0x02000077;
+    stuck->loadState = VfxEffect::loading;
+    auto* unstarted = records.getOrCreate ("UNSTARTED.vf2", 100);
+    unstarted->effectId = 0x02000078;
+    controller->withModel (
+        [] (ControllerModel& m)
+        {
+            m.engine.installedEffects.findById (0x02000077, 0, true);
+            m.engine.installedEffects.findById (0x02000078, 0, true);
+        });
+    http.setRoute (archivePath,
+                   LoopbackHttpServer::Response::ok (ZipFixture::build ({ { "fw.bin", image (900) } })));
+
+    controller->updateFirmware();
+
+    EXPECT_TRUE (model.flash().exists (imageName));
+    stuck->loadState = VfxEffect::failed;
 }
