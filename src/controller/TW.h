@@ -188,6 +188,21 @@ public:
     /** The device announced it is powering down; for now it is only logged. */
     void acknowledgePowerdown();
 
+    //==============================================================================
+    // Patches (TWPatches.cpp)
+
+    /** Rebuilds the patch list from the device: empties it, then executes "Patch Load" for each index
+        below the patch count, waiting for each; an index without an address (no layout yet) is skipped.
+        Command failures pass through as executeCommand throws them. Not on the MIDI input thread. */
+    void loadAllPatches();
+
+    /** Copies the editing patch into the unedited copy; nothing without an editing patch. */
+    void saveUneditedCopy();
+
+    /** Puts the unedited copy back into the patch list at its index, when it holds a patch and its index
+        is inside the list, then tells the views (editingPatchRestored). Nothing is sent to the device. */
+    void ResetCurrentPatchToUnedited();
+
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
     template <typename F>
@@ -282,6 +297,11 @@ private:
     /** Runs f with the block of a file write (null when the write has none or has ended), under the
         lock that keeps the writer from freeing it meanwhile. */
     void withWriteBlock (uint64_t token, const std::function<void (const juce::MemoryBlock*)>& f);
+
+    // Patch replies (TWPatches.cpp)
+    static const BranchTable& patchBranches();
+    void onPatchInfo (Command& command);
+    void onPatchLoad (Command& command);
 
     // Connection (TWConnect.cpp)
     void identifyDevice();
