@@ -291,7 +291,8 @@ void DevicePatchMemory::answerParameter (const Bytes& r, std::vector<Bytes>& rep
     parameters.push_back (message);
 
     const auto nameModule = patchModule == 100 ? 95 : 9;
-    if (message.module == patchModule)
+    // 100 is never a unit: the second generation addresses its moves there even when 10 is its patch module.
+    if (message.module == patchModule || message.module == 100)
     {
         const auto p = message.parameter;
         if (p == addParameter || p == deleteParameter || p == moveParameter)
