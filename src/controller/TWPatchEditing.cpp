@@ -4,6 +4,7 @@
 #include "constants/Utilities.h"
 #include "controller/PatchCommandIds.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Ids = PatchCommandIds;
@@ -59,7 +60,8 @@ Window applySimpleWindow (ControllerModel& m, int32_t slot)
         return window;
 
     const auto first = (int32_t) patch->params[8];
-    const auto width = (int32_t) m.engine.displayWindowWidth;
+    // A width not reported yet shows the slot alone.
+    const auto width = std::max<int32_t> (m.engine.displayWindowWidth, 1);
     if (slot >= first)
     {
         const auto last = first + width - 1;
