@@ -157,13 +157,15 @@ TEST_F (PatchEditTest, KnobTurnsCollapseOnlyForTheSameKnob)
     };
     std::vector<Turn> oneKnob, twoKnobs;
     for (uint32_t v = 40; v < 50; ++v)
-    {
         oneKnob.push_back ({ 2, v });
+    // More turns than the queue has slots: each knob must keep one.
+    for (uint32_t v = 0; v < 600; ++v)
         twoKnobs.push_back ({ (uint8_t) (v % 2 == 0 ? 1 : 2), v });
-    }
     const Case cases[] = {
         { "ten values of one knob", oneKnob, { param ("03", "02 02 31 00 00 00 00") } },
-        { "two knobs turned alternately", twoKnobs, {} },
+        { "two knobs turned alternately",
+          twoKnobs,
+          { param ("03", "01 02 56 04 00 00 00"), param ("03", "02 02 57 04 00 00 00") } },
     };
     for (const auto& c : cases)
     {
@@ -183,22 +185,10 @@ TEST_F (PatchEditTest, KnobTurnsCollapseOnlyForTheSameKnob)
         settle();
         device.removeRule (rule);
 
-        const auto sent = parameterMessages();
-        if (!c.expected.empty())
-        {
-            std::vector<Bytes> expected;
-            for (const auto& text : c.expected)
-                expected.push_back (hexBytes (text));
-            EXPECT_EQ (show (sent), show (expected));
-            continue;
-        }
-        // Each knob's last value is the last that reached the device for its module.
-        ASSERT_FALSE (sent.empty());
-        uint8_t lastOfModule[3] = {};
-        for (const auto& message : sent)
-            lastOfModule[message[7]] = message[9];
-        EXPECT_EQ (lastOfModule[1], 48);
-        EXPECT_EQ (lastOfModule[2], 49);
+        std::vector<Bytes> expected;
+        for (const auto& text : c.expected)
+            expected.push_back (hexBytes (text));
+        EXPECT_EQ (show (parameterMessages()), show (expected));
     }
 }
 
