@@ -254,6 +254,10 @@ public:
     void deleteEffectUnit (uint8_t unit);
     void moveEffectUnit (uint8_t from, uint8_t to);
 
+    /** Auditions the patch: "Patch Select" with its data packed to the patch data size and the CRC,
+        queued; remembered as the audition index. */
+    void selectPatch (const DevicePatch& patch);
+
     /** The slot position of the unit in the editing patch (the unit itself without one). */
     uint8_t getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const;
 

@@ -1,5 +1,7 @@
 #include "PatchFixture.h"
 
+#include "support/DeviceCodec.h"
+
 #include <functional>
 
 // The editing operations as the device receives them, on each kind of device, and the queue's
@@ -214,4 +216,28 @@ TEST_F (PatchEditTest, MovingAUnitOntoItselfSendsNothing)
     controller->moveEffectUnit (2, 2);
     settle();
     EXPECT_TRUE (parameterMessages().empty());
+}
+
+TEST_F (PatchEditTest, AnAuditionSendsThePatchPaddedWithItsCrc)
+{
+    connectWithPatches();
+    const auto patch =
+        controller->withModel ([] (const ControllerModel& m) { return m.patchBank.patches[4]; });
+    controller->selectPatch (patch);
+    settle();
+
+    const auto sent = received();
+    ASSERT_FALSE (sent.empty());
+    const auto& message = sent[0];
+    ASSERT_EQ (message.size(), 5 + DeviceCodec::packedLength (256) + 5 + 1);
+    EXPECT_EQ (Bytes (message.begin(), message.begin() + 5), hexBytes ("F0 52 00 6E 28"));
+    const auto data = DeviceCodec::unpack (message.data() + 5, DeviceCodec::packedLength (256));
+    auto expected = DevicePatchMemory::defaultPatch (4);
+    expected.resize (256, 0);
+    EXPECT_EQ (data, expected);
+    uint32_t crc = 0;
+    DeviceCodec::Reader tail (message, message.size() - 6);
+    ASSERT_TRUE (tail.get32 (crc));
+    EXPECT_EQ (crc, DeviceCodec::crc32 (expected));
+    EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.auditionIndex; }), 4);
 }

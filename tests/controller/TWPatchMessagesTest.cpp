@@ -157,6 +157,17 @@ TEST_F (PatchMessagesTest, SelectEditorSendsTheAddressAndRefusesWithoutALayout)
     EXPECT_EQ (sent[2], hexBytes ("C0 00"));
     EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.patchBank.editingIndex; }),
                300);
+
+    // A number past 127 within its page still goes out as a data byte.
+    layout.perPage = 200;
+    model.patches().setLayout (layout);
+    run (Ids::patchInfo);
+    device.clearReceived();
+    request.param = 150;
+    controller->executeCommand (request);
+    const auto wide = received();
+    ASSERT_GE (wide.size(), 3u);
+    EXPECT_EQ (wide[2], hexBytes ("C0 16"));
 }
 
 TEST_F (PatchMessagesTest, ADeviceSelectionBeforeTheLayoutIsRefusedAndTheNextOneStillCounts)
