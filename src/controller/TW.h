@@ -314,11 +314,19 @@ protected:
         matched a reply. A reply that cannot be read fails the run. */
     bool filesystemCommandReceived (Command& command, bool isReply);
 
-    /** The effect engine, patches and the device's notifications come later; until then they take
-        their messages without acting on them. */
+    /** The effect engine and the device's notifications come later; until then they take their
+        messages without acting on them. */
     bool fxCommandReceived (Command& command, bool isReply);
-    bool patchCommandReceived (Command& command, bool isReply);
     bool linuxCommandReceived (Command& command, bool isReply);
+
+    /** Patches and parameter messages: first the device's parameter message, when the reply is one, is
+        applied to the editing patch and the global settings (under the model lock, with the edit-compare
+        flag cleared for the while); then the command's own branch. With isReply false it builds the next
+        request of the commands whose requests depend on the controller's state. A reply or message that
+        cannot be read is logged ("Error processing command <name> : <text>"), fails the run and gives
+        false; what was stored before stays. Never waits: follow-ups that wait for the device run on
+        tracked threads. */
+    bool patchCommandReceived (Command& command, bool isReply);
 
 private:
     using Branch = void (TW::*) (Command&);

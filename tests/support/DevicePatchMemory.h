@@ -30,7 +30,8 @@
    the edit buffer | | 64 03 / 64 20 and 8 bytes | recorded, see below |
 
     Parameter messages (byte 0, module, parameter, 32-bit value): type changes (a unit's parameter 1) and
-    the patch module's add, delete and move (7, 8, 9) answer with the edit-buffer dump; the patch module's
+    the patch module's add, delete and move (7, 8, 9) answer with the edit-buffer dump (module 100 counts
+    as the patch module on every device: the second generation addresses its moves there); the patch module's
     other parameters, except the window (1), are echoed with byte 0 = 1 (with 0 a tempo change would be
     taken as the device's own and give a second event); everything else gets no answer. The name
     character messages change the edit buffer's name; the other parameters are only recorded.
