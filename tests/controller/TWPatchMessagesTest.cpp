@@ -217,3 +217,49 @@ TEST_F (PatchMessagesTest, RestoringAnUneditedCopyOutsideTheListLeavesTheListAlo
         EXPECT_NE (patch.name, "Gone");
     EXPECT_TRUE (delegate.waitFor ("editingPatchRestored", 1));
 }
+
+TEST_F (PatchMessagesTest, APatchDumpReplacesItsListedPatch)
+{
+    struct Case
+    {
+        const char* what;
+        bool editorPage;
+        std::vector<int> events;
+    };
+    const Case cases[] = {
+        { "editor page closed", false, {} },
+        { "editor page open, the editing patch", true, { 9, 11 } },
+    };
+    connectWithPatches();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        delegate.clear();
+        controller->withModel (
+            [&c] (ControllerModel& m)
+            {
+                m.editorPageActive = c.editorPage;
+                m.patchBank.editingIndex = 6;
+            });
+        model.patches().putPatch (6, PatchBuilder().name (c.what).bytes());
+        model.patches().sendPatch (6);
+        ASSERT_TRUE (delegate.waitFor ("patchListChanged", 1));
+        if (!c.events.empty())
+        {
+            ASSERT_TRUE (delegate.waitFor ("patchEvent", c.events.size()));
+        }
+
+        const auto patches =
+            controller->withModel ([] (const ControllerModel& m) { return m.patchBank.patches; });
+        ASSERT_EQ (patches.size(), 10u);
+        EXPECT_EQ (patches[6].name, std::string (c.what).substr (0, 10));
+        std::vector<int> codes;
+        for (const auto& e : delegate.events ("patchEvent"))
+            codes.push_back (e.code);
+        std::sort (codes.begin(), codes.end());
+        EXPECT_EQ (codes, c.events);
+        // The dumped patch is the one editing starts from.
+        EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.unedited.name; }),
+                   std::string (c.what).substr (0, 10));
+    }
+}

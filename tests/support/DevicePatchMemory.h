@@ -99,6 +99,8 @@ public:
     void sendParameter (bool secondForm, uint8_t byte0, uint8_t module, uint8_t parameter, uint32_t value);
     /** B0 00, B0 20, C0 for the patch, then the dump of it as the edit buffer (flag 0). */
     void choosePatch (uint32_t index);
+    /** The slot's patch data message (45), as the device sends a patch it changed. */
+    void sendPatch (uint32_t index);
 
     /** Whether the request is one of the patch memory's. */
     bool handles (const Bytes& request) const;
@@ -113,6 +115,7 @@ private:
     Bytes patchLocked (uint32_t index) const;
     Bytes packedWithCrc (const Bytes& data) const;
     Bytes dumpLocked() const;
+    Bytes patchDataLocked (uint32_t index) const;
     std::vector<Bytes> selectionLocked (uint32_t index) const;
     void answerParameter (const Bytes& request, std::vector<Bytes>& replies);
     void answerPatchData (const Bytes& request, std::vector<Bytes>& replies,
