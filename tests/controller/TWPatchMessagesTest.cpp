@@ -263,3 +263,17 @@ TEST_F (PatchMessagesTest, APatchDumpReplacesItsListedPatch)
                    std::string (c.what).substr (0, 10));
     }
 }
+
+TEST_F (PatchMessagesTest, TheDevicesCurrentPatchIsFollowedOnRequest)
+{
+    connectWithPatches();
+    model.patches().choosePatch (7);
+    ASSERT_TRUE (delegate.waitFor ("patchEvent", 2));
+    controller->withModel ([] (ControllerModel& m) { m.patchBank.editingIndex = 0; });
+    delegate.clear();
+
+    run (Ids::patchGetSelected);
+    EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.patchBank.editingIndex; }), 7);
+    ASSERT_TRUE (delegate.waitFor ("patchEvent", 1));
+    EXPECT_EQ (delegate.events ("patchEvent")[0].code, 7);
+}
