@@ -97,6 +97,7 @@ TEST_F (PatchMessagesTest, ADeviceSelectionFollowsTheLayout)
     EXPECT_EQ (delegate.events ("patchEvent")[0].code, 7);
 
     // The device's dump was asked for and acknowledged.
+    ASSERT_TRUE (device.waitForIdle());
     const auto sent = received();
     ASSERT_GE (sent.size(), 2u);
     EXPECT_EQ (sent[0], hexBytes ("F0 52 00 6E 64 13 F7"));
@@ -149,9 +150,18 @@ TEST_F (PatchMessagesTest, SelectEditorSendsTheAddressAndRefusesWithoutALayout)
     run (Ids::patchInfo);
     device.clearReceived();
 
+    // Only the selection: the dump that follows it is asked for on a thread of its own.
+    const auto selection = [this]
+    {
+        std::vector<Bytes> found;
+        for (const auto& message : received())
+            if (message[0] == 0xB0 || message[0] == 0xC0)
+                found.push_back (message);
+        return found;
+    };
     controller->executeCommand (request);
-    const auto sent = received();
-    ASSERT_GE (sent.size(), 3u);
+    const auto sent = selection();
+    ASSERT_EQ (sent.size(), 3u);
     EXPECT_EQ (sent[0], hexBytes ("B0 00 00"));
     EXPECT_EQ (sent[1], hexBytes ("B0 20 1E"));
     EXPECT_EQ (sent[2], hexBytes ("C0 00"));
@@ -165,8 +175,8 @@ TEST_F (PatchMessagesTest, SelectEditorSendsTheAddressAndRefusesWithoutALayout)
     device.clearReceived();
     request.param = 150;
     controller->executeCommand (request);
-    const auto wide = received();
-    ASSERT_GE (wide.size(), 3u);
+    const auto wide = selection();
+    ASSERT_EQ (wide.size(), 3u);
     EXPECT_EQ (wide[2], hexBytes ("C0 16"));
 }
 
