@@ -272,11 +272,6 @@ const SysExMessage* TW::lastReply (const Command& command)
     return &command.responses[command.nextResponseIndex - 1];
 }
 
-bool TW::patchCommandReceived (Command&, bool)
-{
-    return true;
-}
-
 void TW::changeEmulation (uint32_t modelId, bool makeBackup)
 {
     debugLog ("Emulation change to 0x%X requested%s", (unsigned) modelId, makeBackup ? " with a backup" : "");

@@ -5,6 +5,7 @@
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
 #include "support/DeviceInstaller.h"
+#include "support/DevicePatchMemory.h"
 #include "support/SimulatedDevice.h"
 
 #include <condition_variable>
@@ -51,6 +52,7 @@ class SimulatedDevicePorts;
       DeviceEffectEngine, which also sends the device's own notices.
     - Tuner: "Enter Tuner" (64 0B) and "Leave Tuner" (64 0C) switch its tuner mode and are echoed, as the
       device reports its mode; readings go out on demand (sendTunerReading).
+    - Patches: layout, stored patches, edit buffer, parameter messages and selections (DevicePatchMemory).
     - The general acknowledgement F0 52 00 6E 00 00 F7 for the mode, audio and front-panel requests (50 51
       52 53 56 57, 64 0E 64 0F, 58 04, 64 16 64 17, 64 21, 64 22 xx, 64 29).
 
@@ -129,6 +131,8 @@ public:
     DeviceEffectEngine& effects() { return effectEngine; }
     // Installation: impulse responses, the firmware image, the power-down handshake (DeviceInstaller).
     DeviceInstaller& installer() { return installerPart; }
+    // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
+    DevicePatchMemory& patches() { return patchMemory; }
 
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
@@ -166,7 +170,8 @@ private:
         Identity,
         FileSystem,
         Effects,
-        General
+        General,
+        Patch
     };
 
     enum class Stage
@@ -196,6 +201,7 @@ private:
     DeviceFaultScript script;
     DeviceEffectEngine effectEngine{ device };
     DeviceInstaller installerPart{ device };
+    DevicePatchMemory patchMemory;
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
