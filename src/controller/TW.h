@@ -6,6 +6,7 @@
 #include "controller/ControllerModel.h"
 #include "controller/DeviceSignal.h"
 #include "controller/PatchSnapshots.h"
+#include "controller/PatchWriteOutcome.h"
 #include "controller/TonewrightDeviceDelegate.h"
 #include "device/ThreadSafeBroadcaster.h"
 #include "device/TrackedThreads.h"
@@ -267,6 +268,62 @@ public:
         The tempo (id 2) is sent only when it changed, and then tells patchEvent(4). */
     void SetGlobalParam (uint8_t id, uint32_t value);
 
+    //==============================================================================
+    // Patch writes and saves (TWPatchWrites.cpp)
+
+    /** What Save does: store the device's edit buffer in a slot, or read the edit buffer again. */
+    enum class SaveCommand
+    {
+        saveToSlot = 1,
+        reloadEditBuffer = 2
+    };
+
+    /** Called once when a list write has ended, on its thread, after patchListChanged. */
+    using PatchWriteCompletion = std::function<void (const PatchWriteOutcome&)>;
+
+    /** Writes the patch (null: every changed patch, renumbered first) to its slot. With nameOnly only
+        the ten name characters go, each waited for; false when any of them failed. Otherwise false, with
+        nothing sent or stored, for a patch the device cannot take or a slot outside the patch list.
+        While the editor page is shown the patch is queued as an import. Through "Patch Write Only" the
+        write always waits; the patch is stored in the patch list, its changed flag cleared, only once the
+        device acknowledged it with code 0. Through "Patch Write" (and for all patches) it is queued when
+        enqueue is set, else waited for. A waited write that fails throws (recorded in the error list) and
+        leaves the listed record and its flag as they were. Not on the MIDI input thread. */
+    bool WritePatch (DevicePatch* patch, bool nameOnly, bool throughPatchWrite, uint8_t disableUi,
+                     bool enqueue);
+
+    /** Writes the patches in order on a tracked thread, between "Disable Audio" and "Enable Audio"
+        (names only while the editor page is shown). It stops at the first failure; "Enable Audio" and
+        patchListChanged (callSync, on that thread) follow in any case, then the completion. */
+    void WritePatch (std::vector<DevicePatch>& patches, PatchWriteCompletion completion = nullptr);
+
+    /** As the list above for patch files, file i into slot i, under the disconnect lock. A file that
+        cannot be read or parsed, or a slot outside the list, ends the list as a failure. */
+    void WritePatch (std::vector<juce::File>& files, std::vector<unsigned int> slots,
+                     PatchWriteCompletion completion = nullptr);
+
+    /** Reads and parses the file and writes it to the slot with the first WritePatch, storing it there
+        once written. False when the file cannot be read or parsed, the slot is outside the list or the
+        write refused it; a failed waited write throws. */
+    bool writePatchFileToSlot (const juce::File& file, uint32_t slot, bool throughPatchWrite,
+                               uint8_t disableUi);
+
+    /** saveToSlot: "Patch Save" of the slot (-1: the editing index), waited for. reloadEditBuffer with
+        a slot of 0 or more: "FX Edit Patch Dump", waited for, then editingPatchChanged. Failures are
+        logged and swallowed. */
+    void Save (SaveCommand command, int slot);
+
+    /** Whether the editing patch differs from its unedited copy in what the device plays: the name,
+        units, ids and patch values 0 to 8, 14 to 18 and 20 to 24 (not the comment). Only while edits
+        are compared, and, on a device that is not embedded, while the editor page is shown. */
+    bool isEditingPatchModified() const;
+
+    /** The patch's record against the device's patch record by isVersionCompatible. */
+    bool isPatchCompatible (const DevicePatch& patch) const;
+
+    /** The slot's label as the device numbers its patches (bank-page-number, or a plain number). */
+    std::string getPatchNumberString (uint32_t index) const;
+
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
     template <typename F>
@@ -393,6 +450,14 @@ private:
     void recountEffectUsage();
     /** 100 when the test holds, else 10. */
     static uint8_t patchModuleFor (bool test) { return test ? 100 : 10; }
+
+    // Patch writes (TWPatchWrites.cpp)
+    /** "Enable Audio", waited for; a failure is logged. */
+    void enableAudioAfterList();
+    /** The end of a list write: "Enable Audio" (unless sent already), the usage count, patchListChanged
+        on this thread, then the completion. */
+    void finishPatchList (const PatchWriteOutcome& outcome, const PatchWriteCompletion& completion,
+                          bool enableAudio = true);
 
     // Connection (TWConnect.cpp)
     void identifyDevice();

@@ -26,6 +26,12 @@ bool isParameterMessage (const Bytes& r)
     return r.size() == 15 && isMaker (r, 15) && r[4] == 0x64 && (r[5] == 0x03 || r[5] == 0x20);
 }
 
+/** 64 0D and the slot's address, three 14-bit values. */
+bool isPatchSave (const Bytes& r)
+{
+    return r.size() == 13 && isMaker (r, 13) && r[4] == 0x64 && r[5] == 0x0D;
+}
+
 bool isSelection (const Bytes& r)
 {
     return (r.size() == 3 && r[0] == 0xB0 && (r[1] == 0x00 || r[1] == 0x20)) ||
@@ -201,6 +207,9 @@ bool DevicePatchMemory::handles (const Bytes& r) const
         return true;
     if (r.size() == 7 && r[4] == 0x64 && r[5] == 0x13)
         return true;
+    // Patch writes and saves: "Patch Save".
+    if (isPatchSave (r))
+        return true;
     if (r[4] == 0x45)
         return true;
     // The host's ack of an edit-buffer dump.
@@ -214,6 +223,9 @@ void DevicePatchMemory::answer (const Bytes& r, std::vector<Bytes>& replies, std
         return answerParameter (r, replies);
     if (r.size() > 4 && r[0] == 0xF0 && r[4] == 0x45)
         return answerPatchData (r, replies, errors);
+
+    if (isPatchSave (r))
+        return answerPatchSave (r, replies);
 
     std::lock_guard<std::mutex> guard (lock);
     if (isSelection (r))
@@ -304,12 +316,17 @@ void DevicePatchMemory::answerParameter (const Bytes& r, std::vector<Bytes>& rep
             replies.push_back (echo);
         }
     }
-    else if (message.module == nameModule)
+    // The second generation's parameter form carries the name in module 95 whatever the patch module.
+    else if (message.module == nameModule || (message.secondForm && message.module == 95))
     {
         if (!edit.has_value())
             edit = patchLocked (current);
         if (message.parameter < nameLength && edit->size() > nameOffset + nameLength)
             (*edit)[nameOffset + message.parameter] = (uint8_t) (message.value & 0xFF);
+        // Each name character is echoed, as the device confirms what it shows.
+        auto echo = r;
+        echo[6] = 1;
+        replies.push_back (echo);
     }
     else if (message.module < 90 && message.parameter == typeParameter)
         replies.push_back (dumpLocked());
@@ -345,4 +362,34 @@ void DevicePatchMemory::answerPatchData (const Bytes& r, std::vector<Bytes>& rep
     patches[index] = data;
     written.push_back (index);
     replies.push_back (DeviceCodec::ended (DeviceCodec::maker ({ 0x00, 0x00 })));
+}
+
+//==============================================================================
+// Patch writes and saves
+
+void DevicePatchMemory::answerPatchSave (const Bytes& r, std::vector<Bytes>& replies)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto bank = read14 (r, 6), page = read14 (r, 8), number = read14 (r, 10);
+    const auto index = indexOf (bank, page, number);
+    patches[index] = edit.has_value() ? *edit : patchLocked (current);
+    current = index;
+    saved.push_back (index);
+
+    auto reply = DeviceCodec::maker ({ 0x45 });
+    put14 (reply, bank);
+    put14 (reply, page);
+    put14 (reply, number);
+    put14 (reply, shape.dataSize);
+    const auto body = packedWithCrc (patches[index]);
+    reply.insert (reply.end(), body.begin(), body.end());
+    replies.push_back (DeviceCodec::ended (reply));
+    const auto selection = selectionLocked (index);
+    replies.insert (replies.end(), selection.begin(), selection.end());
+}
+
+std::vector<uint32_t> DevicePatchMemory::savedSlots() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return saved;
 }

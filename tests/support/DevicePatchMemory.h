@@ -33,7 +33,7 @@
     the patch module's add, delete and move (7, 8, 9) answer with the edit-buffer dump; the patch module's
     other parameters, except the window (1), are echoed with byte 0 = 1 (with 0 a tempo change would be
     taken as the device's own and give a second event); everything else gets no answer. The name
-    character messages change the edit buffer's name; the other parameters are only recorded.
+    character messages change the edit buffer's name and are echoed; the other parameters are only recorded.
 
     Messages it sends by itself: sendParameter (any parameter message with a chosen byte 0) and
     choosePatch (a selection, then the dump of the chosen patch).
@@ -99,6 +99,11 @@ public:
     /** B0 00, B0 20, C0 for the patch, then the dump of it as the edit buffer (flag 0). */
     void choosePatch (uint32_t index);
 
+    // Patch writes and saves: "Patch Save" (64 0D b b p p n n) stores the edit buffer in the slot and
+    // answers with the slot's data (as "Patch Load" does) and the slot's selection.
+    /** The slots saved into, in order. */
+    std::vector<uint32_t> savedSlots() const;
+
     /** Whether the request is one of the patch memory's. */
     bool handles (const Bytes& request) const;
     /** The device's side of one request; what it found wrong goes to errors. */
@@ -116,6 +121,10 @@ private:
     void answerParameter (const Bytes& request, std::vector<Bytes>& replies);
     void answerPatchData (const Bytes& request, std::vector<Bytes>& replies,
                           std::vector<std::string>& errors);
+
+    // Patch writes and saves.
+    void answerPatchSave (const Bytes& request, std::vector<Bytes>& replies);
+    std::vector<uint32_t> saved;
 
     SimulatedDevice& device;
     mutable std::mutex lock;
