@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/effects/VfxEffect.h"
+#include "catalogue/formats/ClipData.h"
 #include "catalogue/formats/CompatRecord.h"
 #include "catalogue/formats/DevicePatch.h"
 #include "controller/ControllerModel.h"
@@ -25,6 +26,7 @@
 #include <vector>
 
 class ServerConnection;
+struct ServerModelInfo;
 
 /**
     The controller of the connected device: the device link with the device's own connect sequence,
@@ -324,6 +326,54 @@ public:
     /** The slot's label as the device numbers its patches (bank-page-number, or a plain number). */
     std::string getPatchNumberString (uint32_t index) const;
 
+    //==============================================================================
+    // App screens, tuner mode and small queries (TWScreens.cpp)
+
+    /** Tells the device which page the application shows: 8, 9 and 11 put an embedded device into
+        asynchronous mode (waited for and checked; false when that fails), 10 sends nothing, any other
+        screen goes as "App Screen Change", checked when wait is set (false on failure). Nothing is sent
+        unless Connected. Message thread. */
+    bool setAppScreen (uint32_t screen, bool wait);
+
+    /** 0 queues "Enter Tuner", 1 "Leave Tuner"; any other mode sends nothing. */
+    void setTunerMode (int mode);
+
+    /** The name of the device's model in the server's catalogue; "---" when it has none. */
+    std::string getCurrentModelName() const;
+
+    /** The clip's effects' DSP loads as a percentage of the device's DSP capacity; 0 while the
+        capacity is not known. */
+    float getDspLoadPercent (const ClipData& clip) const;
+
+    //==============================================================================
+    // Clip files and clip import (TWClips.cpp)
+
+    /** Writes the clip through a temporary beside the file, renamed over it once complete; the file,
+        or an empty File when it could not be written (the previous copy then stays). */
+    juce::File writeClipFile (juce::File file, const ClipData& clip);
+
+    /** The editing patch's units firstUnit up to endUnit as a clip, written to the file; an empty
+        File when there is no editing patch, no patch data, or the write failed. */
+    juce::File createClipFromEditingPatch (juce::File file, const std::string& name, uint8_t firstUnit,
+                                           uint8_t endUnit);
+
+    /** Reads the file into out (passed empty) and resolves its ids through the catalogue's record of
+        the device's model: 1 gives nothing, an unlisted 0 the Bypass record, an unlisted 0xFFFFFFFF
+        the Invalid record. False for a missing, empty or malformed file. */
+    bool readClipFile (const juce::File& file, ClipData* out);
+
+    /** The clip's masks share nothing with the device's patch record, or one of its effects is
+        invalid or not for this device. */
+    bool clipHasIncompatibleEffects (const ClipData& clip) const;
+
+    /** Whether the clip may be dropped on the editing patch: compatible, and every effect placeable
+        in every slot. */
+    bool isClipCompatible (const ClipData& clip) const;
+
+    /** Whether the effect may occupy the slot of the editing patch (a slot past its ids: one to be
+        added, only while Connected and below the unit limit). */
+    bool canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const;
+
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
     template <typename F>
@@ -458,6 +508,11 @@ private:
         on this thread, then the completion. */
     void finishPatchList (const PatchWriteOutcome& outcome, const PatchWriteCompletion& completion,
                           bool enableAudio = true);
+
+    // Clips and small queries (TWClips.cpp, TWScreens.cpp)
+    /** The catalogue's record of the device's model; null when the server has none. */
+    ServerModelInfo* catalogueModel() const;
+    bool effectSuitsDevice (const VfxEffect& effect) const;
 
     // Connection (TWConnect.cpp)
     void identifyDevice();
