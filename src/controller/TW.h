@@ -374,6 +374,15 @@ public:
         added, only while Connected and below the unit limit). */
     bool canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const;
 
+    /** Splices the clip into the editing patch after unit afterUnit and sends it as an import. When
+        the patch would exceed the device's slots, empty slots are deleted on the device first, the
+        highest first, with the delegates switched off while each deletion runs. False, with nothing
+        changed, without an editing patch, for a clip without records, whose ids and records differ in
+        number or whose records differ in size from the patch's, or with too few empty slots; false
+        after changes on the device when a deletion or the send fails. Waits; not on the MIDI input
+        thread. */
+    bool importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit);
+
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
     template <typename F>

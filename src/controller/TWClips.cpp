@@ -3,8 +3,12 @@
 #include "catalogue/formats/BinaryFormat.h"
 #include "catalogue/formats/PatchData.h"
 #include "catalogue/server/ServerConnection.h"
+#include "constants/DeviceTables.h"
 #include "constants/Utilities.h"
+#include "controller/PatchCommandIds.h"
+
 #include "platform/StagedFile.h"
+#include <algorithm>
 
 namespace
 {
@@ -198,5 +202,246 @@ bool TW::canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const
         // A slot past the ids holds nothing.
         return unit < 0 || (size_t) unit >= patch.effectIds.size() || patch.effectIds[(size_t) unit] == 0;
     }
+    return true;
+}
+
+namespace
+{
+uint32_t readU32 (const std::vector<uint8_t>& d, size_t at)
+{
+    return (uint32_t) d[at] | ((uint32_t) d[at + 1] << 8) | ((uint32_t) d[at + 2] << 16) |
+           ((uint32_t) d[at + 3] << 24);
+}
+
+void writeU32 (std::vector<uint8_t>& d, size_t at, uint32_t value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        d[at + i] = (uint8_t) ((value >> (8 * i)) & 0xFF);
+}
+
+/** All ones from bit `from` up, in 32 bits. */
+uint32_t onesFrom (uint32_t from)
+{
+    return from >= 32 ? 0u : (0xFFFFFFFFu << from);
+}
+
+/** The bit of a slot, none past 32 bits. */
+uint32_t slotBit (uint32_t slot)
+{
+    return slot >= 32 ? 0u : (1u << slot);
+}
+
+/** Which of the four category-0x1A resources (patch values 14 to 17) the id takes. */
+bool takesResource (size_t parameter, uint32_t id)
+{
+    static const std::vector<uint32_t> offsets[4] = {
+        { 0, 2, 3, 5, 16, 19 }, { 1, 2, 4, 5 }, { 0, 2, 6, 8, 16, 22 }, { 1, 2, 7, 8 }
+    };
+    const auto distance = id - 0x1A000010u;
+    const auto& list = offsets[parameter - 14];
+    return std::find (list.begin(), list.end(), distance) != list.end();
+}
+
+/** Packs the values into the first `keep` bytes of the chunk's data, when the patch has the chunk. */
+void storeValues (std::vector<uint8_t>& bytes, const char (&tag)[5], const std::array<uint32_t, 26>& values,
+                  int count, const std::vector<int>& widths, size_t packedSize, size_t keep)
+{
+    const juce::MemoryBlock block (bytes.data(), bytes.size());
+    uint32_t size = 0, offset = 0;
+    if (findPatchChunk (block, chunkTag (tag), &size, &offset) == nullptr)
+        return;
+    std::vector<uint8_t> packed (packedSize, 0);
+    packBitFields (packed.data(), values.data(), count, &widths);
+    const auto room = std::min<size_t> ({ keep, size, bytes.size() - offset });
+    std::copy (packed.begin(), packed.begin() + (std::ptrdiff_t) room, bytes.begin() + offset);
+}
+} // namespace
+
+bool TW::importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit)
+{
+    auto editing = getEditingPatch();
+    if (!editing.has_value() || clip.slotRecords.empty() || editing->rawData == nullptr)
+        return false;
+
+    // Records and ids travel pairwise and must match the patch's own records: anything else would
+    // splice a corrupt patch and send it to the device.
+    const auto recordSize = clip.slotRecords[0].getSize();
+    const auto N = clip.slotRecords.size();
+    const auto M = clip.effectIds.size();
+    if (M != N || recordSize == 0)
+        return false;
+    for (const auto& record : clip.slotRecords)
+        if (record.getSize() != recordSize)
+            return false;
+    {
+        uint32_t size = 0, offset = 0;
+        if (findPatchChunk (*editing->rawData, chunkTag ("EDTB"), &size, &offset) == nullptr)
+            return false;
+        const auto ownSize =
+            editing->slotCount != 0 ? size / editing->slotCount : PatchLayout::slotRecordSize;
+        if (ownSize != recordSize)
+            return false;
+    }
+
+    const auto unitAfter = (uint8_t) (afterUnit + 1);
+    uint32_t P = slotPosition (*editing, std::min<size_t> (unitAfter, editing->units.size()));
+
+    const auto limit =
+        withModel ([] (const ControllerModel& m) { return m.globals.patchCompatibility.version; });
+    const auto surplus = (int64_t) editing->slotCount + (int64_t) M - (int64_t) limit;
+    if (surplus >= 1)
+    {
+        std::vector<uint32_t> empty;
+        for (uint32_t s = 0; s < editing->effectIds.size(); ++s)
+            if (editing->effectIds[s] == 0)
+                empty.push_back (s);
+        if ((int64_t) empty.size() < surplus)
+            return false;
+
+        const bool second = isSecondGeneration();
+        const auto module = patchModuleFor (isEmbedded());
+        for (int64_t k = 0; k < surplus; ++k)
+        {
+            const auto slot = empty[empty.size() - 1 - (size_t) k];
+            CommandRequest request;
+            request.commandId = second ? PatchCommandIds::paramChange2 : PatchCommandIds::paramChange;
+            request.args = { 0, module, 8, (uint8_t) (slot & 0x7F), (uint8_t) ((slot >> 7) & 0x7F), 0, 0, 0 };
+            // The views must not see the patches in between; they are told once the import is done.
+            enabled = false;
+            try
+            {
+                executeCommand (request);
+            }
+            catch (const std::exception& e)
+            {
+                enabled = true;
+                debugLog ("ERROR deleting slot %u for a clip import : %s", (unsigned) slot, e.what());
+                return false;
+            }
+            enabled = true;
+            if (slot < P)
+                --P;
+        }
+        editing = getEditingPatch();
+        if (!editing.has_value() || editing->rawData == nullptr)
+            return false;
+    }
+
+    const auto* raw = static_cast<const uint8_t*> (editing->rawData->getData());
+    std::vector<uint8_t> bytes (raw, raw + editing->rawData->getSize());
+
+    // The records first, behind the ids, so that the ids' insertion below moves them as a whole.
+    uint32_t chunkLength = 0, D = 0;
+    if (findPatchChunk (*editing->rawData, chunkTag ("EDTB"), &chunkLength, &D) == nullptr || D < 4)
+        return false;
+    const auto T = N * recordSize;
+    const auto recordsAt = (size_t) D + (size_t) P * recordSize;
+    if (recordsAt > bytes.size())
+        return false;
+    std::vector<uint8_t> records;
+    for (const auto& record : clip.slotRecords)
+    {
+        const auto* r = static_cast<const uint8_t*> (record.getData());
+        records.insert (records.end(), r, r + recordSize);
+    }
+    bytes.insert (bytes.begin() + (std::ptrdiff_t) recordsAt, records.begin(), records.end());
+    writeU32 (bytes, D - 4, chunkLength + (uint32_t) T);
+    writeU32 (bytes, PatchLayout::totalSizeOffset,
+              readU32 (bytes, PatchLayout::totalSizeOffset) + (uint32_t) (T + 4 * M));
+    bytes[0x0C] = (uint8_t) (bytes[0x0C] + M);
+    for (size_t k = 0; k < M; ++k)
+    {
+        const auto at = (size_t) 0x24 + 4 * ((P + k) % 256);
+        if (at > bytes.size())
+            return false;
+        uint8_t id[4];
+        for (size_t i = 0; i < 4; ++i)
+            id[i] = (uint8_t) ((clip.effectIds[k] >> (8 * i)) & 0xFF);
+        bytes.insert (bytes.begin() + (std::ptrdiff_t) at, id, id + 4);
+    }
+
+    // The unit masks: the bits at and above P move up by M, then the new slots are marked.
+    auto params = editing->params;
+    const bool prm2 = highestSetBit (editing->compatibility.generationMask) > 0;
+    std::vector<size_t> masks = { 0, 1, 2, 3, 4, 5, 6 };
+    if (prm2)
+        masks.insert (masks.end(), { 14, 15, 16, 17, 18 });
+    for (const auto f : masks)
+    {
+        const auto high = params[f] & onesFrom (P);
+        const auto low = params[f] & ~onesFrom (P);
+        params[f] = (M >= 32 ? 0u : (high << M)) | low;
+    }
+    for (size_t k = 0; k < M; ++k)
+    {
+        const auto id = clip.effectIds[k];
+        const auto b = slotBit (P + (uint32_t) k);
+        if (id == 1)
+            continue;
+        switch (DevicePatch::categoryOf (id))
+        {
+            case 0x1F:
+                params[5] |= b;
+                break;
+            case 0x1E:
+                params[6] |= b;
+                break;
+            case 0x0B:
+                if (params[3] != 0)
+                    params[4] |= b;
+                else
+                    params[3] = b;
+                break;
+            case 0x04:
+                if (prm2 && params[18] != 0)
+                    params[18] = b;
+                break;
+            case 0x1A:
+                if (prm2)
+                    for (size_t f = 14; f <= 17; ++f)
+                        if (takesResource (f, id))
+                            params[f] |= b;
+                break;
+            default:
+                break;
+        }
+    }
+    if (prm2)
+        storeValues (bytes, "PRM2", params, 26, prm2FieldWidths, 32, 26);
+    else
+        storeValues (bytes, "PPRM", params, 12, pprmFieldWidths, 12, 12);
+
+    DevicePatch spliced;
+    if (!parsePatchData (juce::MemoryBlock (bytes.data(), bytes.size()), spliced))
+        return false;
+
+    const bool stored = withModel (
+        [&spliced] (ControllerModel& m)
+        {
+            auto& bank = m.patchBank;
+            if (bank.editingIndex < 0 || (size_t) bank.editingIndex >= bank.patches.size())
+                return false;
+            auto& target = bank.patches[(size_t) bank.editingIndex];
+            spliced.index = target.index;
+            spliced.changed = 1;
+            target = spliced;
+            return true;
+        });
+    if (!stored)
+        return false;
+
+    // The device takes the spliced patch as an import into its edit buffer.
+    CommandRequest import;
+    import.commandId = PatchCommandIds::patchImportClipboard;
+    try
+    {
+        executeCommand (import);
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("ERROR sending an imported clip : %s", e.what());
+        return false;
+    }
+    notify ([] (TonewrightDeviceDelegate* d) { d->editingPatchChanged(); });
     return true;
 }

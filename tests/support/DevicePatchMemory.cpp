@@ -3,6 +3,8 @@
 #include "support/DeviceCodec.h"
 #include "support/PatchBuilder.h"
 
+#include <algorithm>
+
 namespace
 {
 using Bytes = DevicePatchMemory::Bytes;
@@ -307,6 +309,8 @@ void DevicePatchMemory::answerParameter (const Bytes& r, std::vector<Bytes>& rep
     if (message.module == patchModule || message.module == 100)
     {
         const auto p = message.parameter;
+        if (p == deleteParameter && deletesSlots)
+            deleteEditSlotLocked (message.value);
         if (p == addParameter || p == deleteParameter || p == moveParameter)
             replies.push_back (dumpLocked());
         else if (p != windowParameter)
@@ -358,6 +362,13 @@ void DevicePatchMemory::answerPatchData (const Bytes& r, std::vector<Bytes>& rep
     if (data.size() != size || crc != DeviceCodec::crc32 (data))
         return refuse ("CRC");
 
+    if (importing)
+    {
+        edit = data;
+        imported.push_back (data);
+        replies.push_back (DeviceCodec::ended (DeviceCodec::maker ({ 0x00, 0x00 })));
+        return;
+    }
     const auto index = indexOf (bank, page, number);
     patches[index] = data;
     written.push_back (index);
@@ -392,4 +403,64 @@ std::vector<uint32_t> DevicePatchMemory::savedSlots() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return saved;
+}
+
+void DevicePatchMemory::setDeletesSlots (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    deletesSlots = on;
+}
+
+void DevicePatchMemory::setImporting (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    importing = on;
+}
+
+std::vector<Bytes> DevicePatchMemory::imports() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return imported;
+}
+
+void DevicePatchMemory::deleteEditSlotLocked (uint32_t slot)
+{
+    if (!edit.has_value())
+        edit = patchLocked (current);
+    auto& d = *edit;
+    const auto u32 = [&d] (size_t at)
+    {
+        return (uint32_t) d[at] | (uint32_t) d[at + 1] << 8 | (uint32_t) d[at + 2] << 16 |
+               (uint32_t) d[at + 3] << 24;
+    };
+    const auto put = [&d] (size_t at, uint32_t v)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            d[at + i] = (uint8_t) (v >> (8 * i));
+    };
+    if (d.size() < 0x24)
+        return;
+    const auto slots = u32 (0x0C);
+    const size_t idsEnd = 0x24 + 4 * (size_t) slots;
+    if (slot >= slots || d.size() < idsEnd)
+        return;
+
+    // The slot table: the first "EDTB" after the ids.
+    const Bytes tag = { 'E', 'D', 'T', 'B' };
+    const auto found = std::search (d.begin() + (std::ptrdiff_t) idsEnd, d.end(), tag.begin(), tag.end());
+    if (found == d.end() || (size_t) (d.end() - found) < 8)
+        return;
+    const auto tableAt = (size_t) (found - d.begin());
+    const auto tableSize = u32 (tableAt + 4);
+    const auto recordSize = tableSize / slots;
+    const auto recordAt = tableAt + 8 + (size_t) slot * recordSize;
+    if (recordAt + recordSize > d.size())
+        return;
+
+    d.erase (d.begin() + (std::ptrdiff_t) recordAt, d.begin() + (std::ptrdiff_t) (recordAt + recordSize));
+    put (tableAt + 4, tableSize - recordSize);
+    d.erase (d.begin() + (std::ptrdiff_t) (0x24 + 4 * slot),
+             d.begin() + (std::ptrdiff_t) (0x24 + 4 * slot + 4));
+    put (0x0C, slots - 1);
+    put (0x04, u32 (0x04) - recordSize - 4);
 }

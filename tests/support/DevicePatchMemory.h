@@ -103,6 +103,13 @@ public:
     // answers with the slot's data (as "Patch Load" does) and the slot's selection.
     /** The slots saved into, in order. */
     std::vector<uint32_t> savedSlots() const;
+    // Patch data that comes while the user interface is disabled (an import, 64 0E ... 64 0F) goes into
+    // the edit buffer instead of its slot. Once switched on, the patch module's delete (parameter 8)
+    // removes that slot's id and record from the edit buffer before the dump answers it.
+    void setDeletesSlots (bool deletes);
+    void setImporting (bool importing);
+    /** The patches imported into the edit buffer, as they came (padding included). */
+    std::vector<Bytes> imports() const;
 
     /** Whether the request is one of the patch memory's. */
     bool handles (const Bytes& request) const;
@@ -125,6 +132,10 @@ private:
     // Patch writes and saves.
     void answerPatchSave (const Bytes& request, std::vector<Bytes>& replies);
     std::vector<uint32_t> saved;
+    bool importing = false;
+    bool deletesSlots = false;
+    std::vector<Bytes> imported;
+    void deleteEditSlotLocked (uint32_t slot);
 
     SimulatedDevice& device;
     mutable std::mutex lock;
