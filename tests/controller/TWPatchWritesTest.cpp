@@ -401,3 +401,34 @@ TEST_F (PatchWritesTest, ModifiedOnlyForWhatTheDevicePlaysAndOnlyWhileCompared)
         EXPECT_EQ (controller->isEditingPatchModified(), c.modified);
     }
 }
+
+TEST_F (PatchWritesTest, ThroughPatchWriteAFlagClearsOnlyWhenItsDataIsAcknowledged)
+{
+    struct Case
+    {
+        const char* what;
+        int refusedMessage; // 0: none; "Disable Audio" is 1, the data 2
+        uint8_t changedAfter;
+    };
+    const Case cases[] = {
+        { "acknowledged", 0, 0 },
+        { "refused with ACK 8", 2, 1 },
+    };
+
+    connectWithPatches();
+    deviceTakes (firstGeneration);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        model.faults().clear();
+        if (c.refusedMessage != 0)
+            model.faults().answerWithCode (c.refusedMessage, 8);
+        device.clearReceived();
+
+        auto patch = parsed (fixturePatch ("Queued"), 4);
+        ASSERT_TRUE (controller->WritePatch (&patch, false, true, 0, true));
+        settle();
+        EXPECT_EQ (listed()[4].changed, c.changedAfter);
+        EXPECT_EQ (received().size(), c.refusedMessage != 0 ? 3u : 4u) << show (received());
+    }
+}
