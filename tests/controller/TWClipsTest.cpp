@@ -293,3 +293,16 @@ TEST_F (ClipsTest, ImportsThatWouldSpliceACorruptPatchOrNeedMoreRoomSendNothing)
     }
     EXPECT_TRUE (model.patches().imports().empty());
 }
+
+TEST_F (ClipsTest, AFailedDeletionEndsTheImportWithTheDelegatesBackOn)
+{
+    connectEditing (patchOf ({ a, none, b, none }, {}), 4, secondGeneration);
+    Timing::get().defaultRequestTimeoutMs = 200;
+
+    // The deletion is answered with a code instead of the dump, so its wait runs out.
+    model.faults().answerWithCode (1, 8);
+    EXPECT_FALSE (controller->importClipIntoEditingPatch (clipOf ({ a }), 0));
+    EXPECT_TRUE (controller->enabled.load());
+    EXPECT_EQ (parameterMessages().size(), 1u) << show (parameterMessages());
+    EXPECT_TRUE (model.patches().imports().empty());
+}
