@@ -105,6 +105,7 @@ TEST (ClipDataTest, FilesShorterThanTheirCountsOrWithUnevenRecordsAreRefused)
         { "no records, a length that is no multiple of 0", ClipBuilder().recordsLength (24).bytes() },
         { "a length that is no multiple of the count", ClipBuilder (full).recordCount (5).bytes() },
         { "cut inside the header", ClipBuilder (full).truncateTo (20).bytes() },
+        { "the header alone", ClipBuilder().truncateTo (31).bytes() },
         { "cut inside the records", ClipBuilder (full).truncateTo (40).bytes() },
         { "cut before the id count", ClipBuilder (full).truncateTo (31 + 24).bytes() },
         { "cut inside the ids", ClipBuilder (full).truncateTo (31 + 24 + 3).bytes() },

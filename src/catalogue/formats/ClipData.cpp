@@ -63,7 +63,7 @@ bool ClipData::fromBytes (const juce::MemoryBlock& data, ClipData& out)
     const size_t count = bytes[22];
     const auto length = (size_t) get (bytes + 27, 4);
     // The id count follows the records: the data must reach it.
-    if (length > size - headerSize - 1 || (count == 0 ? length != 0 : length % count != 0))
+    if ((uint64_t) headerSize + length + 1 > size || (count == 0 ? length != 0 : length % count != 0))
         return false;
 
     if (count > 0)
