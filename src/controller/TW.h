@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/effects/VfxEffect.h"
+#include "catalogue/formats/ClipData.h"
 #include "catalogue/formats/CompatRecord.h"
 #include "catalogue/formats/DevicePatch.h"
 #include "controller/ControllerModel.h"
@@ -9,6 +10,7 @@
 #include "controller/FxParamInfo.h"
 #include "controller/IrSlotList.h"
 #include "controller/PatchSnapshots.h"
+#include "controller/PatchWriteOutcome.h"
 #include "controller/RhythmLooperInfo.h"
 #include "controller/SongList.h"
 #include "controller/TonewrightDeviceDelegate.h"
@@ -265,10 +267,10 @@ public:
 
     /** The catalogue's record of the model the device is now (the emulated one on an emulating
         device); null when the server lists none. */
-    ServerModelInfo* getCurrentModel();
+    ServerModelInfo* getCurrentModel() const;
 
     /** The emulatable model with the id (255: the one emulated now); null unless the device emulates. */
-    EmulatableModel* findEmulatableModel (uint32_t modelId);
+    EmulatableModel* findEmulatableModel (uint32_t modelId) const;
 
     /** Asks for the song list names from first to last and waits; the reply names its own range. */
     void requestSonglistNames (uint32_t first, uint32_t last);
@@ -396,6 +398,119 @@ public:
     /** Stores a global setting by its id and sends it as a parameter of the patch module (queued).
         The tempo (id 2) is sent only when it changed, and then tells patchEvent(4). */
     void SetGlobalParam (uint8_t id, uint32_t value);
+
+    //==============================================================================
+    // Patch writes and saves (TWPatchWrites.cpp)
+
+    /** What Save does: store the device's edit buffer in a slot, or read the edit buffer again. */
+    enum class SaveCommand
+    {
+        saveToSlot = 1,
+        reloadEditBuffer = 2
+    };
+
+    /** Called once when a list write has ended, on its thread, after patchListChanged. */
+    using PatchWriteCompletion = std::function<void (const PatchWriteOutcome&)>;
+
+    /** Writes the patch (null: every changed patch, renumbered first) to its slot. With nameOnly only
+        the ten name characters go, each waited for; false when any of them failed. Otherwise false, with
+        nothing sent or stored, for a patch the device cannot take or a slot outside the patch list.
+        While the editor page is shown the patch is queued as an import. Through "Patch Write Only" the
+        write always waits; the patch is stored in the patch list, its changed flag cleared, only once the
+        device acknowledged it with code 0. Through "Patch Write" (and for all patches) it is queued when
+        enqueue is set, else waited for. A waited write that fails throws (recorded in the error list) and
+        leaves the listed record and its flag as they were. Not on the MIDI input thread. */
+    bool WritePatch (DevicePatch* patch, bool nameOnly, bool throughPatchWrite, uint8_t disableUi,
+                     bool enqueue);
+
+    /** Writes the patches in order on a tracked thread, between "Disable Audio" and "Enable Audio"
+        (names only while the editor page is shown). It stops at the first failure; "Enable Audio" and
+        patchListChanged (callSync, on that thread) follow in any case, then the completion. */
+    void WritePatch (std::vector<DevicePatch>& patches, PatchWriteCompletion completion = nullptr);
+
+    /** As the list above for patch files, file i into slot i, under the disconnect lock. A file that
+        cannot be read or parsed, or a slot outside the list, ends the list as a failure. */
+    void WritePatch (std::vector<juce::File>& files, std::vector<unsigned int> slots,
+                     PatchWriteCompletion completion = nullptr);
+
+    /** Reads and parses the file and writes it to the slot with the first WritePatch, storing it there
+        once written. False when the file cannot be read or parsed, the slot is outside the list or the
+        write refused it; a failed waited write throws. */
+    bool writePatchFileToSlot (const juce::File& file, uint32_t slot, bool throughPatchWrite,
+                               uint8_t disableUi);
+
+    /** saveToSlot: "Patch Save" of the slot (-1: the editing index), waited for. reloadEditBuffer with
+        a slot of 0 or more: "FX Edit Patch Dump", waited for, then editingPatchChanged. Failures are
+        logged and swallowed. */
+    void Save (SaveCommand command, int slot);
+
+    /** Whether the editing patch differs from its unedited copy in what the device plays: the name,
+        units, ids and patch values 0 to 8, 14 to 18 and 20 to 24 (not the comment). Only while edits
+        are compared, and, on a device that is not embedded, while the editor page is shown. */
+    bool isEditingPatchModified() const;
+
+    /** The patch's record against the device's patch record by isVersionCompatible. */
+    bool isPatchCompatible (const DevicePatch& patch) const;
+
+    /** The slot's label as the device numbers its patches (bank-page-number, or a plain number). */
+    std::string getPatchNumberString (uint32_t index) const;
+
+    //==============================================================================
+    // App screens, tuner mode and small queries (TWScreens.cpp)
+
+    /** Tells the device which page the application shows: 8, 9 and 11 put an embedded device into
+        asynchronous mode (waited for and checked; false when that fails), 10 sends nothing, any other
+        screen goes as "App Screen Change", checked when wait is set (false on failure). Nothing is sent
+        unless Connected. Message thread. */
+    bool setAppScreen (uint32_t screen, bool wait);
+
+    /** 0 queues "Enter Tuner", 1 "Leave Tuner"; any other mode sends nothing. */
+    void setTunerMode (int mode);
+
+    /** The name of the device's model in the server's catalogue; "---" when it has none. */
+    std::string getCurrentModelName() const;
+
+    /** The clip's effects' DSP loads as a percentage of the device's DSP capacity; 0 while the
+        capacity is not known. */
+    float getDspLoadPercent (const ClipData& clip) const;
+
+    //==============================================================================
+    // Clip files and clip import (TWClips.cpp)
+
+    /** Writes the clip through a temporary beside the file, renamed over it once complete; the file,
+        or an empty File when it could not be written (the previous copy then stays). */
+    juce::File writeClipFile (juce::File file, const ClipData& clip);
+
+    /** The editing patch's units firstUnit up to endUnit as a clip, written to the file; an empty
+        File when there is no editing patch, no patch data, or the write failed. */
+    juce::File createClipFromEditingPatch (juce::File file, const std::string& name, uint8_t firstUnit,
+                                           uint8_t endUnit);
+
+    /** Reads the file into out (passed empty) and resolves its ids through the catalogue's record of
+        the device's model: 1 gives nothing, an unlisted 0 the Bypass record, an unlisted 0xFFFFFFFF
+        the Invalid record. False for a missing, empty or malformed file. */
+    bool readClipFile (const juce::File& file, ClipData* out);
+
+    /** The clip's masks share nothing with the device's patch record, or one of its effects is
+        invalid or not for this device. */
+    bool clipHasIncompatibleEffects (const ClipData& clip) const;
+
+    /** Whether the clip may be dropped on the editing patch: compatible, and every effect placeable
+        in every slot. */
+    bool isClipCompatible (const ClipData& clip) const;
+
+    /** Whether the effect may occupy the slot of the editing patch (a slot past its ids: one to be
+        added, only while Connected and below the unit limit). */
+    bool canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const;
+
+    /** Splices the clip into the editing patch after unit afterUnit and sends it as an import. When
+        the patch would exceed the device's slots, empty slots are deleted on the device first, the
+        highest first, with the delegates switched off while each deletion runs. False, with nothing
+        changed, without an editing patch, for a clip without records, whose ids and records differ in
+        number or whose records differ in size from the patch's, or with too few empty slots; false
+        after changes on the device when a deletion or the send fails. Waits; not on the MIDI input
+        thread. */
+    bool importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit);
 
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
@@ -555,6 +670,17 @@ private:
     void recountEffectUsage();
     /** 100 when the test holds, else 10. */
     static uint8_t patchModuleFor (bool test) { return test ? 100 : 10; }
+
+    // Patch writes (TWPatchWrites.cpp)
+    /** "Enable Audio", waited for; a failure is logged. */
+    void enableAudioAfterList();
+    /** The end of a list write: "Enable Audio" (unless sent already), the usage count, patchListChanged
+        on this thread, then the completion. */
+    void finishPatchList (const PatchWriteOutcome& outcome, const PatchWriteCompletion& completion,
+                          bool enableAudio = true);
+
+    // Clips and small queries (TWClips.cpp, TWScreens.cpp)
+    bool effectSuitsDevice (const VfxEffect& effect) const;
 
     // Connection (TWConnect.cpp)
     void identifyDevice();

@@ -750,6 +750,26 @@ void TW::onPatchWrite (Command& command)
     checkBasicResponse (command);
 
     const auto state = command.getState();
+
+    // Patch writes: a patch keeps its changed flag until the device has acknowledged its data.
+    if (state == CommandState::Processing && command.nextResponseIndex == 2 && command.request.userData != 0)
+    {
+        const auto acknowledged = (uint32_t) (command.request.userData - 1);
+        command.request.userData = 0;
+        withModel (
+            [acknowledged] (ControllerModel& m)
+            {
+                for (auto& patch : m.patchBank.patches)
+                    if (patch.index == acknowledged)
+                        patch.changed = 0;
+            });
+    }
+    const auto sendUntilAcknowledged = [&command] (DevicePatch& patch)
+    {
+        patch.changed = 1;
+        command.request.userData = (uint64_t) patch.index + 1;
+    };
+
     if (state == CommandState::Completed)
     {
         operationThreads.start (
@@ -786,7 +806,8 @@ void TW::onPatchWrite (Command& command)
                 auto* patch = find (command.context.value);
                 if (patch == nullptr || patch->changed == 0)
                     return skipData();
-                return buildPatchDataPayload (m.patchBank, command, *patch);
+                buildPatchDataPayload (m.patchBank, command, *patch);
+                return sendUntilAcknowledged (*patch);
             }
 
             DevicePatch* patch = nullptr;
@@ -805,6 +826,7 @@ void TW::onPatchWrite (Command& command)
                 command.nextRequestIndex = 1;
             }
             buildPatchDataPayload (m.patchBank, command, *patch);
+            sendUntilAcknowledged (*patch);
         });
 }
 
