@@ -3,6 +3,7 @@
 #include "catalogue/formats/BinaryFormat.h"
 #include "catalogue/formats/PatchData.h"
 #include "constants/Utilities.h"
+#include "controller/EditCompareHold.h"
 #include "controller/PatchCommandIds.h"
 #include "device/BasicRespondence.h"
 #include "device/DeviceMessages.h"
@@ -47,22 +48,6 @@ juce::MemoryBlock unpackPatchData (const SysExMessage& reply, uint32_t pos)
 }
 
 /** Clears the edit-compare flag for its scope and puts the saved value back on every way out. */
-class EditCompareHold
-{
-public:
-    explicit EditCompareHold (std::atomic<bool>& f)
-        : flag (f)
-        , saved (f.exchange (false))
-    {
-    }
-    ~EditCompareHold() { flag = saved; }
-    EditCompareHold (const EditCompareHold&) = delete;
-    EditCompareHold& operator= (const EditCompareHold&) = delete;
-
-private:
-    std::atomic<bool>& flag;
-    bool saved;
-};
 
 DevicePatch* editingPatchOf (ControllerModel& m)
 {
