@@ -663,6 +663,9 @@ private:
     /** Fills the command's own request with the patch's address, its data packed to the data size and
         the CRC, and clears its changed flag; the caller holds the model lock. */
     static void buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch);
+    /** A patch's data message body: its address, the data size, the data padded to that size and
+        packed, and the CRC of the padded data. */
+    static std::vector<uint8_t> patchDataPayload (const PatchBank& bank, const DevicePatch& patch);
     bool checkBasicResponse (Command& command);
     /** The display parameters of a slot (255: all) after delayMs; async on a thread of its own. */
     void refreshDisplayParams (uint8_t slot, bool async, uint32_t delayMs);

@@ -27,26 +27,6 @@ void put14 (std::vector<uint8_t>& out, uint32_t value)
     out.push_back ((uint8_t) ((value >> 7) & 0x7F));
 }
 
-/** Address, data size, the data padded to that size and packed, and the CRC of the padded data. */
-std::vector<uint8_t> patchDataPayload (const PatchBank& bank, const DevicePatch& patch)
-{
-    uint32_t address[3] = {};
-    patchIndexToAddress (bank, patch.index, &address[0], &address[1], &address[2]);
-
-    std::vector<uint8_t> data;
-    for (const auto value : { address[0], address[1], address[2], (uint32_t) bank.patchDataSize })
-        put14 (data, value);
-
-    uint32_t crc = 0;
-    const juce::MemoryBlock empty;
-    const auto packed =
-        packSysExPayloadPadded (patch.rawData != nullptr ? *patch.rawData : empty, bank.patchDataSize, &crc);
-    const auto* bytes = static_cast<const uint8_t*> (packed.getData());
-    data.insert (data.end(), bytes, bytes + packed.getSize());
-    appendUInt32As7Bit (data, crc);
-    return data;
-}
-
 std::string letters (uint32_t value, bool lowerCase)
 {
     const char a = lowerCase ? 'a' : 'A';

@@ -706,15 +706,12 @@ bool TW::checkBasicResponse (Command& command)
     return true;
 }
 
-void TW::buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch)
+std::vector<uint8_t> TW::patchDataPayload (const PatchBank& bank, const DevicePatch& patch)
 {
-    patch.changed = 0;
-    command.request = CommandRequest();
-
     uint32_t address[3] = {};
     patchIndexToAddress (bank, patch.index, &address[0], &address[1], &address[2]);
 
-    auto& data = command.request.data;
+    std::vector<uint8_t> data;
     for (const auto value : { address[0], address[1], address[2], (uint32_t) bank.patchDataSize })
     {
         data.push_back ((uint8_t) (value & 0x7F));
@@ -728,6 +725,14 @@ void TW::buildPatchDataPayload (const PatchBank& bank, Command& command, DeviceP
     const auto* bytes = static_cast<const uint8_t*> (packed.getData());
     data.insert (data.end(), bytes, bytes + packed.getSize());
     appendUInt32As7Bit (data, crc);
+    return data;
+}
+
+void TW::buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch)
+{
+    patch.changed = 0;
+    command.request = CommandRequest();
+    command.request.data = patchDataPayload (bank, patch);
 }
 
 void TW::onPatchWrite (Command& command)

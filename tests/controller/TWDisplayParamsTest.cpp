@@ -76,15 +76,6 @@ protected:
                     toHex (Bytes (message.begin() + (std::ptrdiff_t) prefix.size(), message.end() - 1)));
         return found;
     }
-
-    size_t countReceived (const std::string& hex) const
-    {
-        const auto bytes = hexBytes (hex);
-        size_t n = 0;
-        for (const auto& message : received())
-            n += message == bytes ? 1u : 0u;
-        return n;
-    }
 };
 
 struct RequestCase

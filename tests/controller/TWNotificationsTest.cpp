@@ -48,15 +48,6 @@ protected:
         EXPECT_EQ (run->getState(), CommandState::Completed);
         return controller->getIrSlots();
     }
-
-    size_t countReceived (const std::string& hex) const
-    {
-        const auto bytes = hexBytes (hex);
-        size_t n = 0;
-        for (const auto& message : received())
-            n += message == bytes ? 1u : 0u;
-        return n;
-    }
 };
 
 TEST_F (NotificationsTest, TheSongListNamesEachNumberOfItsRange)
