@@ -100,6 +100,11 @@ public:
         (Disconnected). */
     void disconnect() override;
 
+    /** Stops the device link (see VornDevice), then waits for the controller's operation threads and
+        broadcasts, which may still call into it; after it returns nothing of the controller runs on
+        its own. Call on the message thread. */
+    void shutdown() override;
+
     /** Stores the state and tells the delegates, unless the link is stopping. */
     void setState (DeviceState newState) override;
 
