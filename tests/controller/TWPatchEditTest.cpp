@@ -75,7 +75,9 @@ TEST_F (PatchEditTest, EachOperationSendsItsBytesOnEachDevice)
             device.clearReceived();
 
             operation.run (*controller);
-            ASSERT_TRUE (device.waitForReceived (operation.expected[d].size()));
+            // Other messages (display requests, dumps) may come first; wait for the operation's own.
+            const auto count = operation.expected[d].size();
+            ASSERT_TRUE (pumpUntil ([&] { return parameterMessages().size() >= count; }));
             settle();
 
             std::vector<Bytes> expected;
