@@ -86,8 +86,10 @@ public:
         settle wait ends it without a report. */
     void connect (std::function<void (bool)> completion) override;
 
-    /** Ends the connection, unless it is Disconnected already: forgets the device's id, versions,
-        installed effects and patches, waits for the queued commands, then closes the ports
+    /** Ends the connection, unless it is Disconnected already, under the disconnect lock: forgets the
+        device's id, versions, installed effects, patches, editing indexes and unedited copy; when
+        Connected, sends "Exit Async mode" (not while the editor page is active) and "Exit Sync mode",
+        whose failures are swallowed; waits, bounded, for the queued commands, then closes the ports
         (Disconnected). */
     void disconnect() override;
 
@@ -285,7 +287,9 @@ private:
 
     // Connection (TWConnect.cpp)
     void identifyDevice();
+    /** Forgets the device: its identity, effects, patches, editing indexes and unedited copy. */
     void forgetDevice();
+    /** Waits, bounded by the timing table, until the command queue is empty. */
     void waitForQueueToDrain();
 
     ServerConnection& server;

@@ -9,6 +9,25 @@
 #include <stdexcept>
 #include <thread>
 
+namespace
+{
+CommandRequest request (uint64_t id, uint32_t timeoutMs = 0, const std::string& text = {})
+{
+    CommandRequest r;
+    r.commandId = id;
+    if (timeoutMs != 0)
+        r.timeoutMs = timeoutMs;
+    r.text = text;
+    return r;
+}
+
+uint32_t ms (const std::atomic<int>& value)
+{
+    return (uint32_t) std::max (0, value.load());
+}
+
+} // namespace
+
 void TW::start()
 {
     if (started.exchange (true))
@@ -57,9 +76,7 @@ void TW::connect (std::function<void (bool)> completion)
 void TW::identifyDevice()
 {
     // The reply stores the device id and the system version.
-    CommandRequest identity;
-    identity.commandId = TWCommandIds::identity;
-    executeCommand (identity);
+    executeCommand (request (TWCommandIds::identity));
 }
 
 void TW::disconnect()
@@ -70,6 +87,25 @@ void TW::disconnect()
     std::lock_guard<std::mutex> hold (disconnectLock);
 
     forgetDevice();
+
+    if (getState() == DeviceState::Connected)
+    {
+        const auto timeout = ms (Timing::get().disconnectCommandTimeoutMs);
+        try
+        {
+            // Under the editor's control the device is out of asynchronous mode already.
+            if (!withModel ([] (const ControllerModel& m) { return m.editorPageActive; }))
+                executeCommandChecked (request (TWCommandIds::exitAsyncMode, timeout));
+            executeCommandChecked (request (TWCommandIds::exitSyncMode, timeout));
+        }
+        catch (const std::exception& e)
+        {
+            debugLog ("%s", e.what());
+        }
+    }
+
+    if (getState() == DeviceState::Disconnected)
+        return;
 
     // What is queued still goes out before the ports close.
     waitForQueueToDrain();
@@ -89,13 +125,23 @@ void TW::forgetDevice()
             m.identity.systemVersion.clear();
             m.identity.presetVersion.clear();
             m.identity.panelVersion.clear();
+
+            // Indexes into the old patch list, and its unedited copy, mean nothing to the next device.
+            m.patchBank.editingIndex = -1;
+            m.patchBank.pendingIndex = -1;
+            m.lastHardwarePatchIndex = -1;
+            m.unedited = DevicePatch();
         });
 }
 
 void TW::waitForQueueToDrain()
 {
     const auto& timing = Timing::get();
-    while (!commandManager.isQueueEmpty())
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds (timing.disconnectDrainWaitMs.load());
+
+    // Bounded: a device that stopped answering must not hold the disconnect lock for ever.
+    while (!commandManager.isQueueEmpty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (timing.disconnectDrainPollMs.load()));
     std::this_thread::sleep_for (std::chrono::milliseconds (timing.disconnectSettleMs.load()));
 }
