@@ -266,11 +266,6 @@ bool TW::fxCommandReceived (Command& command, bool)
     return command.nextResponseIndex > 0;
 }
 
-bool TW::patchCommandReceived (Command&, bool)
-{
-    return true;
-}
-
 bool TW::linuxCommandReceived (Command&, bool)
 {
     return true;

@@ -190,6 +190,85 @@ public:
     /** The device announced it is powering down; for now it is only logged. */
     void acknowledgePowerdown();
 
+    //==============================================================================
+    // Patches (TWPatches.cpp)
+
+    /** Rebuilds the patch list from the device: empties it, then executes "Patch Load" for each index
+        below the patch count, waiting for each; an index without an address (no layout yet) is skipped.
+        Command failures pass through as executeCommand throws them. Not on the MIDI input thread. */
+    void loadAllPatches();
+
+    /** Copies the editing patch into the unedited copy; nothing without an editing patch. */
+    void saveUneditedCopy();
+
+    /** Puts the unedited copy back into the patch list at its index, when it holds a patch and its index
+        is inside the list, then tells the views (editingPatchRestored). Nothing is sent to the device. */
+    void ResetCurrentPatchToUnedited();
+
+    /** Makes the patch at index the editing patch because the device selected it: drops the edits of
+        the patch left when auto-save is off, then, for another patch, has the device dump it on a
+        tracked thread and tells patchEvent(7) once it has. */
+    void setEditingPatchFromHw (uint32_t index);
+
+    //==============================================================================
+    // Patch editing (TWPatchEditing.cpp). The views call these on the message thread. "Queued" returns
+    // at once (dropped while Offline); "waits" blocks for the device's answer and throws on failure.
+
+    /** "Patch Param Change" (or its second-generation form) [0, module, parameter, value], waited for;
+        the device answers with its edit buffer, which becomes the editing patch. With notify a tracked
+        thread then refreshes the display parameters and tells editingPatchChanged. False on any
+        failure. */
+    bool effectParamChange (uint32_t value, uint8_t parameter, uint8_t module, bool notify);
+
+    /** "Patch Param Scroll" (scroll) or "Patch Param FSW", second-generation forms by the device:
+        queued when enqueue, else waited for. Queued requests are never collapsed on a device that is
+        not embedded. Failures are logged, never thrown. */
+    void sendPatchParam (uint8_t module, uint8_t parameter, uint32_t value, bool enqueue, bool scroll);
+
+    /** The two-message parameter commands ("Patch Param Edit", "Patch Param Type Change" and their
+        second-generation forms): with a display position below 255 a window message goes first. The
+        fields travel in the request, so only a waiting request of the same command, module, parameter
+        and display position gives way to a later one. Queued when enqueue, else waited for (its
+        failures pass through). */
+    void enqueueParamChange (uint8_t displayPosition, uint8_t module, uint8_t parameter, uint32_t value,
+                             uint64_t commandId, bool enqueue, bool noCollapse);
+
+    /** A patch value (0: level, 57 to 61) stored in the editing patch and sent when it changed. */
+    void applyPatchChange (uint8_t type, uint32_t value);
+
+    /** A knob of a unit: moves the window to it when needed and queues the value, collapsible. */
+    void setEffectParam (uint8_t unit, uint8_t parameterIndex, uint32_t value);
+
+    /** A unit's on/off, by the device's generation and the effect's category. */
+    void setEffectOnOff (uint8_t unit, uint32_t state, uint32_t category, bool enqueue);
+
+    /** On/off through the device's display on an embedded device, waited for; failures are logged. */
+    void SetBypass (uint8_t unit, uint32_t state, uint32_t category);
+
+    /** Moves the editing patch's window to the slot, skipping hidden slots; the shift. */
+    int32_t scrollDisplayToUnit (uint8_t slot);
+
+    /** An effect's type, on a tracked thread; queued, collapsible. */
+    void changeEffectType (uint8_t unit, uint32_t effectId, bool unitIsSlotPosition);
+
+    /** Add, delete and move of effect units, each waited for on a tracked thread. */
+    void addEffectUnit (uint8_t position);
+    void deleteEffectUnit (uint8_t unit);
+    void moveEffectUnit (uint8_t from, uint8_t to);
+
+    /** The slot position of the unit in the editing patch (the unit itself without one). */
+    uint8_t getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const;
+
+    /** Whether the device is of the second generation (highest bit of its generation mask above 0). */
+    bool isSecondGeneration() const;
+
+    //==============================================================================
+    // Global settings (TWGlobalParams.cpp)
+
+    /** Stores a global setting by its id and sends it as a parameter of the patch module (queued).
+        The tempo (id 2) is sent only when it changed, and then tells patchEvent(4). */
+    void SetGlobalParam (uint8_t id, uint32_t value);
+
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
     template <typename F>
@@ -284,6 +363,38 @@ private:
     /** Runs f with the block of a file write (null when the write has none or has ended), under the
         lock that keeps the writer from freeing it meanwhile. */
     void withWriteBlock (uint64_t token, const std::function<void (const juce::MemoryBlock*)>& f);
+
+    // Patch replies (TWPatches.cpp)
+    static const BranchTable& patchBranches();
+    static const BranchTable& patchRequestBuilders();
+    void onParameterMessage (Command& command);
+    void onPatchInfo (Command& command);
+    void onPatchLoad (Command& command);
+    void onPatchDump (Command& command);
+    void onPatchSelected (Command& command);
+    void onPatchSelectEditor (Command& command);
+    void onPatchSelectionListen (Command& command);
+    void onPatchWrite (Command& command);
+    void onPatchImportClipboard (Command& command);
+    void onParamCommandDump (Command& command);
+    void onPatchChangeListen (Command& command);
+    void buildSelectEditorRequest (Command& command);
+    void buildParamCommandRequest (Command& command);
+    /** A parsed dump into the editing patch; false without one. */
+    bool replaceEditingPatch (const juce::MemoryBlock& data);
+    /** Follows a selection of MSB, LSB and program (the first three bytes); throws before the patch
+        layout is known. */
+    void followSelection (const std::array<uint8_t, 6>& bytes);
+    /** Fills the command's own request with the patch's address, its data packed to the data size and
+        the CRC, and clears its changed flag; the caller holds the model lock. */
+    static void buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch);
+    bool checkBasicResponse (Command& command);
+    /** The display parameters of a slot (255: all) after delayMs; async on a thread of its own. */
+    void refreshDisplayParams (uint8_t slot, bool async, uint32_t delayMs);
+    /** The effect usage of the patches after a change of the patch list. */
+    void recountEffectUsage();
+    /** 100 when the test holds, else 10. */
+    static uint8_t patchModuleFor (bool test) { return test ? 100 : 10; }
 
     // Connection (TWConnect.cpp)
     void identifyDevice();

@@ -661,7 +661,7 @@ TEST_F (DeviceModelTest, FaultScripts)
     EXPECT_EQ (show (host->exchange ("F0 52 00 6E 50 F7")), show (hexList ({ "F0 52 00 6E 00 0D F7" })));
 
     // Messages that are not the model's are not counted.
-    EXPECT_TRUE (host->exchange ("F0 52 00 6E 44 F7").empty());
+    EXPECT_TRUE (host->exchange ("F0 52 00 6E 4F F7").empty());
     EXPECT_EQ (model->faults().taken(), 9);
 }
 
@@ -714,11 +714,11 @@ TEST_F (DeviceModelTest, RulesFirstOrModelFirst)
     // Model first: it answers what it knows; the catch-all rule answers the rest.
     useModel (Order::ModelFirst);
     EXPECT_EQ (show (host->exchange (identity)), show (hexList ({ modelReply })));
-    EXPECT_EQ (show (host->exchange ("F0 52 00 6E 44 F7")), show (hexList ({ "F0 52 00 6E 00 09 F7" })));
+    EXPECT_EQ (show (host->exchange ("F0 52 00 6E 4F F7")), show (hexList ({ "F0 52 00 6E 00 09 F7" })));
 
     // Without rules, what the model does not know goes unanswered.
     device.clearRules();
-    EXPECT_TRUE (host->exchange ("F0 52 00 6E 44 F7").empty());
+    EXPECT_TRUE (host->exchange ("F0 52 00 6E 4F F7").empty());
 
     // The device's fault knobs bend the model's replies too.
     device.setFsResponseCode (-3, 1);

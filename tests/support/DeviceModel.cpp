@@ -102,6 +102,7 @@ std::string hexOf (const Bytes& bytes, size_t limit = 24)
 
 DeviceModel::DeviceModel (SimulatedDevice& d, SimulatedDevice::ModelOrder order)
     : device (d)
+    , patchMemory (d)
 {
     device.setModel ([this] (const Bytes& request, std::vector<Bytes>& replies)
                      { return answer (request, replies); },
@@ -218,6 +219,8 @@ DeviceModel::Family DeviceModel::familyOf (const Bytes& request) const
     if (isAcknowledged (request) || request == ended (maker ({ 0x64, 0x0B })) ||
         request == ended (maker ({ 0x64, 0x0C })) || request == ended (maker ({ 0x64, 0x2F })))
         return Family::General;
+    if (patchMemory.handles (request))
+        return Family::Patch;
     return Family::None;
 }
 
@@ -263,6 +266,14 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
         }
         else if (family == Family::FileSystem)
             answerFileSystem (request, replies);
+        else if (family == Family::Patch)
+        {
+            std::vector<std::string> found;
+            patchMemory.answer (request, replies, found);
+            std::lock_guard<std::mutex> guard (lock);
+            for (const auto& what : found)
+                protocolError (what);
+        }
         else
             answerGeneral (request, replies);
     }

@@ -3,6 +3,7 @@
 #include "support/DeviceFaultScript.h"
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
+#include "support/DevicePatchMemory.h"
 #include "support/SimulatedDevice.h"
 
 #include <condition_variable>
@@ -47,6 +48,7 @@ class SimulatedDevicePorts;
       (answered -1).
     - Tuner: "Enter Tuner" (64 0B) and "Leave Tuner" (64 0C) switch its tuner mode and are echoed, as the
       device reports its mode; readings go out on demand (sendTunerReading).
+    - Patches: layout, stored patches, edit buffer, parameter messages and selections (DevicePatchMemory).
     - The general acknowledgement F0 52 00 6E 00 00 F7 for the mode, audio and front-panel requests (50 51
       52 53 56 57, 64 0E 64 0F, 58 04, 64 16 64 17, 64 21, 64 22 xx, 64 29).
 
@@ -120,6 +122,9 @@ public:
     DeviceIdentityBlock& identity() { return identityBlock; }
     DeviceFaultScript& faults() { return script; }
 
+    // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
+    DevicePatchMemory& patches() { return patchMemory; }
+
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
     void setUnplugAction (std::function<void()> action);
@@ -153,7 +158,8 @@ private:
         None,
         Identity,
         FileSystem,
-        General
+        General,
+        Patch
     };
 
     enum class Stage
@@ -181,6 +187,7 @@ private:
     DeviceFlash fileSystem;
     DeviceIdentityBlock identityBlock;
     DeviceFaultScript script;
+    DevicePatchMemory patchMemory;
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
