@@ -17,6 +17,8 @@
     X (disconnectSettleMs, 500)                                                                              \
     X (fileWriteTimeoutMs, 10000)                                                                            \
     X (signalArmQueueWaitMs, 5000)                                                                           \
+    /* Effect parameter records, one per installed module */                                                 \
+    X (fxParamInfoTimeoutMs, 15000)                                                                          \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

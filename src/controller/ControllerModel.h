@@ -4,11 +4,17 @@
 #include "catalogue/formats/PatchBank.h"
 #include "controller/DeviceIdentity.h"
 #include "controller/EffectEngineInfo.h"
+#include "controller/FxGlobalData.h"
+#include "controller/FxParamInfo.h"
 #include "controller/GlobalParams.h"
+#include "controller/IrSlotList.h"
+#include "controller/RhythmLooperInfo.h"
+#include "controller/SongList.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 /**
     The controller's picture of the device: who it is, its effect engine, its patches, its global
@@ -48,4 +54,12 @@ struct ControllerModel
 
     /** "FX Param Info" has been read since the installed effects last changed. */
     bool paramInfoLoaded = false;
+
+    // Effect replies and device notifications
+    /** One per slot position of the editing patch; grows on demand, never shrinks. */
+    std::vector<FxParamInfo> displayParams;
+    FxGlobalData fxGlobals;
+    SongList songList;
+    IrSlotList irSlots;
+    RhythmLooperInfo looperInfo;
 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/formats/PatchContext.h"
 #include "catalogue/server/ServerConnection.h"
+#include "catalogue/server/ServerModelInfo.h"
 #include "constants/DeviceTables.h"
 #include "constants/Utilities.h"
 #include "device/CommandRegistry.h"
@@ -55,6 +56,16 @@ public:
     {
         std::lock_guard<std::mutex> guard (lock);
         return owner != nullptr ? owner->findInstalledEffect (effectId) : nullptr;
+    }
+
+    VfxEffect* findModelEffect (uint32_t effectId) const override
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (owner == nullptr)
+            return nullptr;
+        auto* currentModel = owner->getCurrentModel();
+        return currentModel != nullptr ? findEffectById (currentModel->effects.snapshot(), effectId)
+                                       : nullptr;
     }
 
     VfxEffect* getBypassEffect() const override
@@ -259,16 +270,6 @@ const SysExMessage* TW::lastReply (const Command& command)
     if (command.nextResponseIndex == 0 || command.nextResponseIndex > command.responses.size())
         return nullptr;
     return &command.responses[command.nextResponseIndex - 1];
-}
-
-bool TW::fxCommandReceived (Command& command, bool)
-{
-    return command.nextResponseIndex > 0;
-}
-
-bool TW::linuxCommandReceived (Command&, bool)
-{
-    return true;
 }
 
 void TW::changeEmulation (uint32_t modelId, bool makeBackup)

@@ -5,7 +5,12 @@
 #include "catalogue/formats/DevicePatch.h"
 #include "controller/ControllerModel.h"
 #include "controller/DeviceSignal.h"
+#include "controller/FxGlobalData.h"
+#include "controller/FxParamInfo.h"
+#include "controller/IrSlotList.h"
 #include "controller/PatchSnapshots.h"
+#include "controller/RhythmLooperInfo.h"
+#include "controller/SongList.h"
 #include "controller/TonewrightDeviceDelegate.h"
 #include "device/ThreadSafeBroadcaster.h"
 #include "device/TrackedThreads.h"
@@ -24,6 +29,8 @@
 #include <vector>
 
 class ServerConnection;
+struct EmulatableModel;
+struct ServerModelInfo;
 
 /**
     The controller of the connected device: the device link with the device's own connect sequence,
@@ -269,6 +276,55 @@ public:
         The tempo (id 2) is sent only when it changed, and then tells patchEvent(4). */
     void SetGlobalParam (uint8_t id, uint32_t value);
 
+    //==============================================================================
+    // Effects, display parameters and the device's notifications
+
+    /** The catalogue's record of the model the device is now (the emulated one on an emulating
+        device); null when the server lists none. */
+    ServerModelInfo* getCurrentModel();
+
+    /** The emulatable model with the id (255: the one emulated now); null unless the device emulates. */
+    EmulatableModel* findEmulatableModel (uint32_t modelId);
+
+    /** Asks for the song list names from first to last and waits; the reply names its own range. */
+    void requestSonglistNames (uint32_t first, uint32_t last);
+
+    /** Asks the device for the display parameters of the editing patch's slots (255: all of them),
+        after delayMs; only while Connected. Requests are serialised by the display-parameter lock,
+        held while they wait. A failed request ends the refresh silently. async runs it on a tracked
+        thread of its own and returns at once. */
+    void requestFxDisplayParams (uint8_t slot, bool async, uint32_t delayMs);
+
+    /** Selects the patch on the device (unless skipSelect) and has the device send its edit buffer,
+        which becomes the editing patch; import writes the patch to the device first. Waits for each
+        command; a failure skips the rest. Always ends with editingPatchChanged. */
+    void selectEditingPatch (const DevicePatch& patch, bool import, bool skipSelect);
+
+    /** Reads the device's effect list and every module the catalogue lacks, then restores outdated
+        modules (UpgradingFx meanwhile) and tells effectsUpdated. A list entry that is free, whose
+        name is no plain file name, or whose module cannot be read or stored is left out and clears
+        the effects-read flag. Throws when the list file cannot be read. */
+    void getFxParamInfo (bool disableUi);
+
+    /** Reads the record's module file from the device and parses it into the record; the caller's
+        copy of the read, null on any failure. */
+    Command* readVfxFromDevice (VfxEffect* effect);
+
+    /** Front panel off or on, on an embedded device; failures are swallowed. */
+    void disableHwUi (bool disable);
+
+    /** Counts the patches' uses of each installed effect and lists each patch's missing effects;
+        with markIncompatible the current model's effects the device cannot run are marked. Tells
+        effectListChanged. */
+    void countFxUsage (bool markIncompatible);
+
+    /** Copies, taken under the model lock. */
+    std::vector<FxParamInfo> getDisplayParams() const;
+    FxGlobalData getFxGlobals() const;
+    SongList getSongList() const;
+    IrSlotList getIrSlots() const;
+    RhythmLooperInfo getLooperInfo() const;
+
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
     template <typename F>
@@ -312,10 +368,16 @@ protected:
         matched a reply. A reply that cannot be read fails the run. */
     bool filesystemCommandReceived (Command& command, bool isReply);
 
-    /** The effect engine, patches and the device's notifications come later; until then they take
-        their messages without acting on them. */
+    /** The effect engine: product data, global data, parameter records, the edit dump and display
+        parameters. False until the command has matched a reply, or when a reply could not be read
+        (logged; what was stored before stays). */
     bool fxCommandReceived (Command& command, bool isReply);
+
+    /** Patches come later; until then they take their messages without acting on them. */
     bool patchCommandReceived (Command& command, bool isReply);
+
+    /** Song list, IR slots and the device's own notifications. False only when a message could not
+        be read (logged). Follow-ups that wait for the device run on tracked threads. */
     bool linuxCommandReceived (Command& command, bool isReply);
 
 private:
@@ -396,6 +458,18 @@ private:
     /** 100 when the test holds, else 10. */
     static uint8_t patchModuleFor (bool test) { return test ? 100 : 10; }
 
+    // Effect replies (TWEffects.cpp)
+    void onFxProductInfo (Command& command);
+    void onFxGlobalData (Command& command);
+    void onFxParamInfo (Command& command);
+    void onFxEditPatchDump (Command& command);
+    void onFxDisplayParam (Command& command);
+
+    // Device notifications (TWNotifications.cpp)
+    void onSongList (Command& command);
+    void onIrInfo (Command& command);
+    void reconnectHw();
+
     // Connection (TWConnect.cpp)
     void identifyDevice();
     /** Forgets the device: its identity, effects, patches, editing indexes and unedited copy. */
@@ -427,6 +501,11 @@ private:
     std::mutex writeBlocksLock;
     std::map<uint64_t, const juce::MemoryBlock*> writeBlocks;
     std::atomic<uint64_t> nextWriteToken{ 1 };
+
+    // Effects and display parameters
+    std::mutex displayParamsLock;
+    /** IR records reported by the current "FX Param Info" run; slot i's record is the i-th. */
+    std::atomic<uint32_t> irRecordCount{ 0 };
 
     TrackedThreads operationThreads;
     std::shared_ptr<Answers> answers;

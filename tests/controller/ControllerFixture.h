@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,26 @@ public:
     using TW::notifyEffectParamValueChanged;
     using TW::TW;
     using TW::withModel;
+
+    // The states stored, in order: a state held only for a stretch is seen, unlike the broadcasts.
+    void setState (DeviceState newState) override
+    {
+        {
+            std::lock_guard<std::mutex> guard (statesLock);
+            states.push_back (newState);
+        }
+        TW::setState (newState);
+    }
+
+    std::vector<DeviceState> statesSet() const
+    {
+        std::lock_guard<std::mutex> guard (statesLock);
+        return states;
+    }
+
+private:
+    mutable std::mutex statesLock;
+    std::vector<DeviceState> states;
 };
 
 /**

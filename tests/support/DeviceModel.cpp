@@ -59,6 +59,27 @@ bool isAcknowledged (const Bytes& request)
     return request.size() == 8 && isMaker (request, 8) && request[4] == 0x64 && request[5] == 0x22;
 }
 
+/** The effect engine's requests, and the song list and IR requests it answers too. */
+bool isEffectEngineRequest (const Bytes& request)
+{
+    if (!isMaker (request, 7) || request[4] != 0x64)
+        return false;
+    switch (request[5])
+    {
+        case 0x11:
+        case 0x0A:
+        case 0x04:
+        case 0x05:
+        case 0x02:
+        case 0x18:
+        case 0x1A:
+        case 0x42:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool isFileSystemOp (uint8_t op)
 {
     switch (op)
@@ -216,6 +237,8 @@ DeviceModel::Family DeviceModel::familyOf (const Bytes& request) const
         return Family::Identity;
     if (isMaker (request, 7) && request[4] == fsFamily && isFileSystemOp (request[5]))
         return Family::FileSystem;
+    if (isEffectEngineRequest (request))
+        return Family::Effects;
     if (isAcknowledged (request) || request == ended (maker ({ 0x64, 0x0B })) ||
         request == ended (maker ({ 0x64, 0x0C })) || request == ended (maker ({ 0x64, 0x2F })))
         return Family::General;
@@ -274,6 +297,8 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
             for (const auto& what : found)
                 protocolError (what);
         }
+        else if (family == Family::Effects)
+            effectEngine.answer (request, replies);
         else
             answerGeneral (request, replies);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DeviceEffectEngine.h"
 #include "support/DeviceFaultScript.h"
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
@@ -46,6 +47,8 @@ class SimulatedDevicePorts;
 
       A malformed request gets -2 and is listed in protocolErrors(), as is a 60 05 00 with nothing due
       (answered -1).
+    - The effect engine, the song list and the IR slots (64 11, 0A, 04, 05, 02, 18, 1A, 42):
+      DeviceEffectEngine, which also sends the device's own notices.
     - Tuner: "Enter Tuner" (64 0B) and "Leave Tuner" (64 0C) switch its tuner mode and are echoed, as the
       device reports its mode; readings go out on demand (sendTunerReading).
     - Patches: layout, stored patches, edit buffer, parameter messages and selections (DevicePatchMemory).
@@ -124,6 +127,9 @@ public:
 
     // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
     DevicePatchMemory& patches() { return patchMemory; }
+    // Effect engine and the device's notices
+    /** The effect engine (DeviceEffectEngine), asked before the general acknowledgements. */
+    DeviceEffectEngine& effects() { return effectEngine; }
 
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
@@ -158,6 +164,7 @@ private:
         None,
         Identity,
         FileSystem,
+        Effects,
         General,
         Patch
     };
@@ -188,6 +195,7 @@ private:
     DeviceIdentityBlock identityBlock;
     DeviceFaultScript script;
     DevicePatchMemory patchMemory;
+    DeviceEffectEngine effectEngine{ device };
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
