@@ -29,7 +29,6 @@
     /* Connect sequence and connection control */                                                            \
     X (disconnectCommandTimeoutMs, 10000)                                                                    \
     X (disconnectDrainWaitMs, 10000)                                                                         \
-    X (connectParamInfoTimeoutMs, 15000)                                                                     \
     X (editorParamInfoTimeoutMs, 30000)                                                                      \
     X (editorCommandTimeoutMs, 10000)                                                                        \
     X (emulationDownloadWaitMs, 120000)                                                                      \

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -471,6 +472,22 @@ private:
     void reconnectHw();
 
     // Connection (TWConnect.cpp)
+    /** The sequence after the ports are open; false when it ended without a report (a model the
+        server does not know, a firmware update). Throws what its steps throw. */
+    bool runConnectSequence();
+    /** The failure ending: the previous state back and the completion told false; a device whose
+        ports have gone is taken down instead (Disconnected, no report), as a vanished one is. */
+    void failConnect (DeviceState previous, const std::function<void (bool)>& completion);
+    /** Starts the emulation downloads and reads the emulated model; the downloads' future once ready
+        (bounded by the timing table). */
+    std::future<bool> prepareEmulatingUnit();
+    /** Writes the cached identity file under key to the device as "MODEL.VRB" and has the device
+        rebuild its effect list; "ERROR loading identity data! From: <key>" when it is not cached. */
+    void writeIdentityFile (const std::string& key);
+    /** Waits, bounded, until every installed module that was queued for loading has finished. */
+    void waitForEffectLoads();
+    /** Has the message thread drop the current model's icon pictures, so that the views make them anew. */
+    void dropCachedIcons();
     void identifyDevice();
     /** Forgets the device: its identity, effects, patches, editing indexes and unedited copy. */
     void forgetDevice();
