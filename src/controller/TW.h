@@ -101,6 +101,17 @@ public:
         (Disconnected). */
     void disconnect() override;
 
+    /** The editor page is shown: on the message thread, waiting for the device (each wait bounded by
+        the timing table). On a device that is not embedded the editing patch is kept as the unedited
+        copy; "FX Param Info" is read when it has not been since the effects changed; then "Exit Async
+        mode", the edit dump and the display parameters, and the editor page is active. A failure ends
+        it at that step, silently, the flag as it was. */
+    void EnterEditorPage();
+
+    /** The editor page is left (message thread): on a device that is not embedded editorPageLeft is
+        told and "Enter Async mode" sent (its failure swallowed); the flag is cleared in every case. */
+    void LeaveEditorPage();
+
     /** Stores the state and tells the delegates, unless the link is stopping. */
     void setState (DeviceState newState) override;
 

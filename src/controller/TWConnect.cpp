@@ -22,7 +22,6 @@ constexpr uint64_t patchInfo = 0x44;
 constexpr uint64_t fxProductInfo = 0x6411;
 constexpr uint64_t fxParamInfo = 0x6404;
 constexpr uint64_t fxGlobalData = 0x640A;
-constexpr uint64_t fxEditPatchDump = 0x6413;
 constexpr uint64_t patchGetSelected = 0x33;
 constexpr uint64_t irInfoRequest = 0xF0001A;
 constexpr uint64_t advancedIrInfoRequest = 0xF00042;

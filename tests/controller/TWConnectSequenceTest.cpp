@@ -389,3 +389,80 @@ TEST_F (ConnectSequenceTest, FirmwareIsComparedPartByPart)
         device.clearRules();
     }
 }
+
+//==============================================================================
+// The editor page
+
+TEST_F (ConnectSequenceTest, EnteringTheEditorPageTakesTheDeviceUnderTheEditorsControl)
+{
+    useProfile (DeviceProfiles::plain());
+    connectAndRecord();
+    ASSERT_EQ (controller->getState(), DeviceState::Connected);
+    ASSERT_TRUE (controller->getEditingPatch().has_value());
+
+    struct Case
+    {
+        const char* what;
+        bool paramInfoLoaded;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        { "parameter info loaded", true, { "53", "64 13", "00", "64 02" } },
+        { "after an effect change", false, { "64 04", "53", "64 13", "00", "64 02" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        controller->withModel (
+            [&] (ControllerModel& m)
+            {
+                m.paramInfoLoaded = c.paramInfoLoaded;
+                m.unedited = DevicePatch();
+                m.editorPageActive = false;
+            });
+        device.clearReceived();
+
+        controller->EnterEditorPage();
+        ASSERT_TRUE (device.waitForIdle());
+
+        std::vector<std::string> sent;
+        for (const auto& m : received())
+        {
+            const bool two = m[4] == 0x64;
+            const auto step = toHex (Bytes (m.begin() + 4, m.begin() + (two ? 6 : 5)));
+            if (step != "64 05")
+                sent.push_back (step);
+        }
+        EXPECT_EQ (sent, c.sent);
+        controller->withModel (
+            [] (const ControllerModel& m)
+            {
+                EXPECT_TRUE (m.editorPageActive);
+                EXPECT_TRUE (m.paramInfoLoaded);
+                EXPECT_FALSE (m.unedited.name.empty()) << "the editing patch was copied";
+            });
+    }
+}
+
+TEST_F (ConnectSequenceTest, LeavingTheEditorPageClearsTheFlagEvenWhenTheDeviceRefuses)
+{
+    useProfile (DeviceProfiles::plain());
+    connectAndRecord();
+    ASSERT_EQ (controller->getState(), DeviceState::Connected);
+
+    for (const bool refused : { false, true })
+    {
+        SCOPED_TRACE (refused ? "refused" : "accepted");
+        controller->withModel ([] (ControllerModel& m) { m.editorPageActive = true; });
+        if (refused)
+            model.faults().answerWithCode (1, 5);
+        delegate.clear();
+        device.clearReceived();
+
+        controller->LeaveEditorPage();
+        ASSERT_TRUE (delegate.waitFor ("editorPageLeft", 1));
+        EXPECT_EQ (received(), std::vector<Bytes>{ SimulatedDevice::hex ("F0 52 00 6E 52 F7") });
+        EXPECT_FALSE (controller->withModel ([] (const ControllerModel& m) { return m.editorPageActive; }));
+        model.faults().clear();
+    }
+}
