@@ -148,6 +148,15 @@ protected:
         return received();
     }
 
+    /** Waits for the follow-up of the connect's selection read: the dump of the selected patch, told
+        with patchEvent(7), and its acknowledgement. */
+    void settleAfterConnect()
+    {
+        EXPECT_TRUE (delegate.waitFor ("patchEvent", 1));
+        EXPECT_TRUE (device.waitForIdle());
+        drainBroadcasts();
+    }
+
     /** How often Error has been stored. */
     size_t errorStates() const
     {
@@ -398,6 +407,7 @@ TEST_F (ConnectSequenceTest, EnteringTheEditorPageTakesTheDeviceUnderTheEditorsC
     useProfile (DeviceProfiles::plain());
     connectAndRecord();
     ASSERT_EQ (controller->getState(), DeviceState::Connected);
+    settleAfterConnect();
     ASSERT_TRUE (controller->getEditingPatch().has_value());
 
     struct Case
@@ -449,6 +459,7 @@ TEST_F (ConnectSequenceTest, LeavingTheEditorPageClearsTheFlagEvenWhenTheDeviceR
     useProfile (DeviceProfiles::plain());
     connectAndRecord();
     ASSERT_EQ (controller->getState(), DeviceState::Connected);
+    settleAfterConnect();
 
     for (const bool refused : { false, true })
     {
@@ -465,4 +476,56 @@ TEST_F (ConnectSequenceTest, LeavingTheEditorPageClearsTheFlagEvenWhenTheDeviceR
         EXPECT_FALSE (controller->withModel ([] (const ControllerModel& m) { return m.editorPageActive; }));
         model.faults().clear();
     }
+}
+
+//==============================================================================
+// Reconnecting
+
+TEST_F (ConnectSequenceTest, AReconnectsFirstSelectionDoesNotBringBackTheOldCopy)
+{
+    useProfile (DeviceProfiles::plain());
+    connectAndRecord();
+    ASSERT_EQ (controller->getState(), DeviceState::Connected);
+
+    // Edits of the last connection, with auto-save off: leaving that patch would drop them.
+    controller->withModel (
+        [] (ControllerModel& m)
+        {
+            m.globals.autoSave = false;
+            m.patchBank.editingIndex = 2;
+            m.unedited = m.patchBank.patches[2];
+            m.unedited.name = "OLD PATCH ";
+        });
+
+    controller->disconnect();
+    EXPECT_FALSE (controller->getEditingPatch().has_value());
+    ports.unplug();
+    ASSERT_TRUE (pumpUntil ([this] { return controller->getState() == DeviceState::Offline; }));
+
+    device.clearReceived();
+    connectAndRecord();
+    ASSERT_EQ (controller->getState(), DeviceState::Connected);
+    controller->withModel (
+        [] (const ControllerModel& m)
+        {
+            for (const auto& patch : m.patchBank.patches)
+                EXPECT_NE (patch.name, "OLD PATCH ");
+            EXPECT_NE (m.unedited.name, "OLD PATCH ");
+        });
+}
+
+TEST_F (ConnectSequenceTest, ModulesThatNeverFinishLoadingDoNotHoldUpTheConnect)
+{
+    useProfile (DeviceProfiles::plain());
+    Timing::get().connectEffectLoadWaitMs = 50;
+
+    // One record never queued for loading, one whose loader never ends.
+    controller->withModel (
+        [] (ControllerModel& m)
+        {
+            m.engine.installedEffects.getOrCreate ("NEVER.VF2", 100)->loadState = VfxEffect::notLoaded;
+            m.engine.installedEffects.getOrCreate ("STUCK.VF2", 100)->loadState = VfxEffect::loading;
+        });
+    connectAndRecord();
+    EXPECT_EQ (controller->getState(), DeviceState::Connected);
 }
