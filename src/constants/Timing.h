@@ -19,6 +19,12 @@
     X (signalArmQueueWaitMs, 5000)                                                                           \
     /* Effect parameter records, one per installed module */                                                 \
     X (fxParamInfoTimeoutMs, 15000)                                                                          \
+    /* Effect installation, impulse responses, device files and firmware */                                  \
+    X (effectListWritePollMs, 50)                                                                            \
+    X (fileTransferPauseMs, 100)                                                                             \
+    X (irAnalyzeTimeoutMs, 30000)                                                                            \
+    X (deviceFileSilenceMs, 10000)                                                                           \
+    X (firmwareUploadTimeoutMs, 500000)                                                                      \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

@@ -188,9 +188,67 @@ public:
     };
 
     /** Applies the command to each effect on the device and rewrites the device's effect list. With
-        wait, runs on the calling thread and returns the number of effects written; without, queues the
-        write and returns 0. For now nothing is written and it returns 0. */
+        wait, runs on the calling thread and returns the number of effects whose module (for an add or
+        a restore) and list entry were both written; without, queues the write on a thread of its own
+        and returns 0. Effect-list writes run one at a time, waited or not (the effect-list write flag,
+        taken by polling). Never throws: a failure stops the loop and is logged; the file-system flush,
+        the space reply and effectListChanged follow whatever happened. */
     uint32_t writeVfxList (std::vector<VfxEffect*> effects, FxCmd command, bool wait);
+
+    //==============================================================================
+    // Effect installation, impulse responses, device files and firmware
+
+    /** Queue an add of one effect, or run an add of several and wait; the parameter info is read
+        again afterwards. */
+    void addEffectToDevice (VfxEffect* effect);
+    void addEffectsToDevice (const std::vector<VfxEffect*>& effects);
+
+    /** Queue a write of the favourite mark of an installed effect; nothing for one not installed. */
+    void setEffectFavorite (uint32_t effectId, bool favourite);
+    void toggleEffectFavorite (uint32_t effectId);
+
+    /** Queue the removal of an installed effect; nothing for one not installed. */
+    void deleteEffectFromDevice (uint32_t effectId);
+
+    /** One effect's change: the list edit in the controller's copy, its transfers, then the list
+        written back (the list bytes are kept, and rewritten at the next list write when the device
+        refused them twice). True when the change reached the device. The caller holds the
+        effect-list write flag (writeVfxList). Transfer failures pass through as executeCommand
+        throws them. */
+    bool syncVfxListOnDevice (VfxEffect* effect, FxCmd command);
+
+    /** Copies the local file into the device's file system; false (logged) when it cannot be read or
+        the write fails, after which the partly written file is unlinked (best effort). timeoutMs 0 is
+        the timing table's file-write time-out. Never throws for a failed write. */
+    bool uploadFileToDevice (const std::string& deviceName, const std::string& localPath,
+                             uint32_t timeoutMs = 0);
+
+    /** Fills the patch's missingEffectIds (a cache: a filled list is kept) with the ids of its model
+        effects that are not installed; whether there are any. */
+    bool collectMissingEffects (DevicePatch& patch);
+
+    /** Asynchronous effect-list writes started and not yet finished. */
+    uint32_t getPendingEffectListWrites() const { return pendingEffectListWrites.load(); }
+
+    /** Loads the WAV file's first 80 KiB into the IR slot under the name, under the device-operation
+        lock: "Start IR Load", the file as "SOURCE.WAV", then analyzeIR. False when "Start IR Load"
+        fails or the file cannot be read; the transfer's and the analysis' failures are thrown. */
+    bool loadIRFile (uint32_t slot, const juce::File& file, const std::string& name);
+
+    /** Asks the device to analyse "SOURCE.WAV" into the slot under the name's first 9 characters,
+        under the device-operation lock, then keeps that name and flushes. A response code other
+        than 0 or no reply is thrown as executeCommandChecked does; the names change only after a
+        good analysis. */
+    bool analyzeIR (uint16_t slot, std::string name);
+
+    /** Fetches the connected model's firmware archive and writes its one image to the device as
+        "<model>.VFW", in the state UpdatingFirmware, which it never leaves. Tells the delegates
+        progressChanged 0 at the start and 3 on failure (the file-system replies send 1 and the
+        device's "Updater Done" 2). After a failed upload the partial image is unlinked and audio
+        enabled again, as best effort. Runs on the caller's thread (the connect sequence's, inside its
+        device-operation lock); returns at once without a firmware entry or a current model. Never
+        throws. */
+    void updateFirmware();
 
     //==============================================================================
     // Device services
@@ -203,10 +261,17 @@ public:
     /** Switches the emulating unit to the model; for now it only logs the request. */
     void changeEmulation (uint32_t modelId, bool makeBackup);
 
-    /** The device asked to store a file on the computer ("f_open"); for now it is only logged. */
+    /** The device asked to store a file on the computer ("f_open"): on a thread of its own the file
+        is received into a staged copy beside its target in "VORN K615" of the documents folder (".VF2"
+        in "TW", ".svg" in "EffectIcons"), which replaces the old copy only after a good close, and then
+        "Updater Done" is sent. A name that is not one plain name is answered with no file: every chunk
+        acknowledged with length 0 and the close with -1. The exchange times out when the device stays
+        silent for the timing table's receive chunk time-out. A second request waits for the first
+        exchange to end. Throws std::system_error when the thread cannot be started. */
     void receiveDeviceFile (uint32_t openValue, std::string name);
 
-    /** The device announced it is powering down; for now it is only logged. */
+    /** The device announced it is powering down: "HW Powerdown Done" is sent from a thread of its
+        own; a failure is logged. Throws std::system_error when the thread cannot be started. */
     void acknowledgePowerdown();
 
     //==============================================================================
@@ -482,6 +547,18 @@ private:
     void onIrInfo (Command& command);
     void reconnectHw();
 
+    // Effect installation, device files and firmware
+    /** writeVfxList's waited run; the caller holds the effect-list write flag. */
+    uint32_t writeVfxListHeld (const std::vector<VfxEffect*>& effects, FxCmd command);
+    /** Writes the list bytes as the device's effect list, once more when the first write fails;
+        false, recorded, and the list due again at the next list write when both fail. */
+    bool writeEffectListFile (const juce::MemoryBlock& list);
+    /** The catalogue record of the model the device is, for its icons and its firmware. */
+    ServerModelInfo* installationModel() const;
+    void receiveDeviceFileNow (const std::string& name);
+    /** analyzeIR's body; the caller holds the device-operation lock. */
+    bool analyzeIRHeld (uint16_t slot, std::string name);
+
     // Connection (TWConnect.cpp)
     /** The sequence after the ports are open; false when it ended without a report (a model the
         server does not know, a firmware update). Throws what its steps throw. */
@@ -521,6 +598,12 @@ private:
     std::atomic<bool> editCompare{ true };
     /** Effect-list writes waiting to run. */
     std::atomic<uint32_t> pendingEffectListWrites{ 0 };
+
+    // Effect installation
+    /** Set while one effect-list write runs. */
+    std::atomic<bool> effectListWriting{ false };
+    /** The device refused the last list write twice: the next list write sends the kept bytes. */
+    std::atomic<bool> effectListRewriteDue{ false };
 
     DeviceSignal signal;
     PatchSnapshots snapshots;

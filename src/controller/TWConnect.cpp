@@ -137,6 +137,7 @@ bool TW::runConnectSequence()
     {
         debugLog ("Firmware %s is older than %s", identity.systemVersion.c_str(),
                   serverVersion.modelVersion.c_str());
+        updateFirmware();
         return false;
     }
 

@@ -291,8 +291,9 @@ void TW::onFsWrite (Command& command)
                 else
                     position += 1; // past the end: the chunk loop is over
 
+                // The position passes the end by one once the last chunk is out.
                 if (total > 0 && getState() == DeviceState::UpdatingFirmware)
-                    progress = (float) position / (float) total;
+                    progress = std::min (1.0f, (float) position / (float) total);
                 return;
             }
 

@@ -328,6 +328,7 @@ void CommandManager::offer (const juce::MidiMessage& message, std::string& curre
         bool done = false;
         if (command->processResponse (message, done))
         {
+            lastMatchTicks = std::chrono::steady_clock::now().time_since_epoch().count();
             taken = true;
             if (!done && command->stepwise)
                 sendFollowUp (*command);
@@ -530,10 +531,11 @@ CommandState CommandManager::runCommand (Command& command, const Taken& taken,
     {
         std::lock_guard<std::mutex> guard (runLock);
         sending = false;
+        lastMatchTicks = std::chrono::steady_clock::now().time_since_epoch().count();
     }
     runChanged.notify_all();
 
-    const auto ended = command.waitForEnd (request.timeoutMs);
+    const auto ended = waitForRunEnd (command, request);
 
     std::unique_lock<std::mutex> guard (runLock);
 
@@ -554,6 +556,29 @@ CommandState CommandManager::runCommand (Command& command, const Taken& taken,
     command.closeRun();
     current = nullptr;
     return state;
+}
+
+bool CommandManager::waitForRunEnd (Command& command, const CommandRequest& request)
+{
+    if (request.silenceTimeoutMs == 0)
+        return command.waitForEnd (request.timeoutMs);
+
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (request.timeoutMs);
+    const auto silence = std::chrono::milliseconds (request.silenceTimeoutMs);
+    for (;;)
+    {
+        const auto quietUntil = Clock::time_point (Clock::duration (lastMatchTicks.load())) + silence;
+        const auto until = std::min (deadline, quietUntil);
+        const auto now = Clock::now();
+        if (now >= until)
+            return false;
+
+        // Woken at the latest when the silence would have lasted long enough, then looked at again.
+        const auto slice = std::chrono::duration_cast<std::chrono::milliseconds> (until - now).count() + 1;
+        if (command.waitForEnd ((uint32_t) std::min<long long> (slice, 0xFFFFFFFFll)))
+            return true;
+    }
 }
 
 void CommandManager::processCommand (Command& command, const CommandRequest& request)

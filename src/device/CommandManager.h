@@ -9,6 +9,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -125,6 +126,8 @@ private:
     bool takeNext (Taken& taken);
     CommandState runCommand (Command& command, const Taken& taken, std::shared_ptr<const Command>& record);
     void processCommand (Command& command, const CommandRequest& request);
+    /** Waits for the run's end as its time-out and its silence time-out allow; whether it ended. */
+    bool waitForRunEnd (Command& command, const CommandRequest& request);
     bool waitForRequest (int timeoutMs);
     void signalRequest();
     bool sameTarget (const CommandRequest& earlier, const CommandRequest& later);
@@ -159,6 +162,8 @@ private:
     mutable std::mutex runLock;
     std::condition_variable runChanged;
     Command* current = nullptr;
+    // When the run under way last matched a reply (or finished sending), for its silence time-out.
+    std::atomic<std::chrono::steady_clock::rep> lastMatchTicks{ 0 };
     bool sending = false;
     std::vector<const Command*> handling;
     int handlingListeners = 0;

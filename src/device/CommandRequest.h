@@ -71,6 +71,10 @@ public:
     uint32_t param = 0;
     /** How long the sender waits for the result and the queue for the run. */
     uint32_t timeoutMs;
+    /** With a value, the run also ends in Timeout once this long has passed without a matched reply
+        (counted from the end of sending until the first): for long exchanges whose length is not
+        known, which must still end when the device falls silent. 0: only timeoutMs counts. */
+    uint32_t silenceTimeoutMs = 0;
     /** Fills the first request's placeholders when there is no data. */
     std::string text;
     /** Opaque to the queue; the command's handler reads it from the command's own request. */

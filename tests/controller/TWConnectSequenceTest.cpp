@@ -370,7 +370,7 @@ TEST_F (ConnectSequenceTest, FirmwareIsComparedPartByPart)
     const Case cases[] = {
         { "1.10", "1.9", false },   // the tenth minor release is newer than the ninth
         { "1.10", "0.200", false }, // a part of 200 does not spill into the major version
-        { "1.9", "1.10", true },
+        { "1.9", "1.10", true },    // last: the update keeps the device
     };
     for (const auto& c : cases)
     {
@@ -381,9 +381,14 @@ TEST_F (ConnectSequenceTest, FirmwareIsComparedPartByPart)
         const auto messages = connectAndRecord();
         if (c.older)
         {
-            // Straight into the firmware update: nothing of the sync is sent.
-            EXPECT_EQ (steps (messages), (std::vector<std::string>{ "identity", "52" }));
-            EXPECT_NE (controller->getState(), DeviceState::Connected);
+            // Straight into the firmware update, which it never leaves: nothing of the sync is sent.
+            const auto sent = steps (messages);
+            ASSERT_GE (sent.size(), 2u);
+            EXPECT_EQ (std::vector<std::string> (sent.begin(), sent.begin() + 2),
+                       (std::vector<std::string>{ "identity", "52" }));
+            EXPECT_EQ (find (sent, "50"), sent.size());
+            EXPECT_EQ (controller->getState(), DeviceState::UpdatingFirmware);
+            break;
         }
         else
         {

@@ -177,7 +177,8 @@ void DeviceModel::sendRespondence (uint8_t code)
     device.sendUnsolicited (ended (maker ({ 0x00, (uint8_t) (code & 0x7F) })));
 }
 
-void DeviceModel::startFileTransfer (const std::string& name, Bytes contents, uint32_t openValue)
+void DeviceModel::startFileTransfer (const std::string& name, Bytes contents, uint32_t openValue,
+                                     bool announce)
 {
     if (!DeviceFlash::isValidName (name))
         throw std::invalid_argument ("not a device file name: " + name);
@@ -198,7 +199,8 @@ void DeviceModel::startFileTransfer (const std::string& name, Bytes contents, ui
         outgoingOffset = 0;
         stage = Stage::AwaitOpen;
     }
-    device.sendUnsolicited (open);
+    if (announce)
+        device.sendUnsolicited (open);
 }
 
 bool DeviceModel::waitForTransfer (int timeoutMs) const
@@ -249,6 +251,10 @@ DeviceModel::Family DeviceModel::familyOf (const Bytes& request) const
 
 bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
 {
+    // Installation requests are the installer's.
+    if (installerPart.answer (request, replies))
+        return true;
+
     const auto family = familyOf (request);
     if (family == Family::None)
         return false;
@@ -288,7 +294,10 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
                 replies.push_back (std::move (*reply));
         }
         else if (family == Family::FileSystem)
+        {
             answerFileSystem (request, replies);
+            installerPart.afterFileSystem (request, replies);
+        }
         else if (family == Family::Patch)
         {
             std::vector<std::string> found;

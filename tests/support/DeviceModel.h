@@ -5,6 +5,7 @@
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
 #include "support/DevicePatchMemory.h"
+#include "support/DeviceInstaller.h"
 #include "support/SimulatedDevice.h"
 
 #include <condition_variable>
@@ -130,6 +131,8 @@ public:
     // Effect engine and the device's notices
     /** The effect engine (DeviceEffectEngine), asked before the general acknowledgements. */
     DeviceEffectEngine& effects() { return effectEngine; }
+    // Installation: impulse responses, the firmware image, the power-down handshake (DeviceInstaller).
+    DeviceInstaller& installer() { return installerPart; }
 
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
@@ -141,8 +144,10 @@ public:
     /** F0 52 00 6E 00 code F7. */
     void sendRespondence (uint8_t code);
     /** Starts sending a file to the host (see the class comment); throws std::logic_error while another
-        runs and std::invalid_argument for a bad name. openValue is the first value of "f_open". */
-    void startFileTransfer (const std::string& name, Bytes contents, uint32_t openValue = 1);
+        runs and std::invalid_argument for a bad name. openValue is the first value of "f_open". Without
+        announce the "f_open" is not sent: the test starts the host's side itself. */
+    void startFileTransfer (const std::string& name, Bytes contents, uint32_t openValue = 1,
+                            bool announce = true);
     bool waitForTransfer (int timeoutMs = 5000) const;
     Transfer transfer() const;
 
@@ -196,6 +201,7 @@ private:
     DeviceFaultScript script;
     DevicePatchMemory patchMemory;
     DeviceEffectEngine effectEngine{ device };
+    DeviceInstaller installerPart{ device };
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
