@@ -340,6 +340,10 @@ public:
     void deleteEffectUnit (uint8_t unit);
     void moveEffectUnit (uint8_t from, uint8_t to);
 
+    /** Auditions the patch: "Patch Select" with its data packed to the patch data size and the CRC,
+        queued; remembered as the audition index. */
+    void selectPatch (const DevicePatch& patch);
+
     /** The slot position of the unit in the editing patch (the unit itself without one). */
     uint8_t getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const;
 
@@ -450,12 +454,18 @@ protected:
         (logged; what was stored before stays). */
     bool fxCommandReceived (Command& command, bool isReply);
 
-    /** Patches come later; until then they take their messages without acting on them. */
-    bool patchCommandReceived (Command& command, bool isReply);
-
     /** Song list, IR slots and the device's own notifications. False only when a message could not
         be read (logged). Follow-ups that wait for the device run on tracked threads. */
     bool linuxCommandReceived (Command& command, bool isReply);
+
+    /** Patches and parameter messages: first the device's parameter message, when the reply is one, is
+        applied to the editing patch and the global settings (under the model lock, with the edit-compare
+        flag cleared for the while); then the command's own branch. With isReply false it builds the next
+        request of the commands whose requests depend on the controller's state. A reply or message that
+        cannot be read is logged ("Error processing command <name> : <text>"), fails the run and gives
+        false; what was stored before stays. Never waits: follow-ups that wait for the device run on
+        tracked threads. */
+    bool patchCommandReceived (Command& command, bool isReply);
 
 private:
     using Branch = void (TW::*) (Command&);

@@ -3,6 +3,7 @@
 #include "catalogue/formats/BinaryFormat.h"
 #include "constants/Utilities.h"
 #include "controller/PatchCommandIds.h"
+#include "device/SysExCodecs.h"
 
 #include <algorithm>
 #include <array>
@@ -101,6 +102,9 @@ uint8_t TW::getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const
 
 bool TW::effectParamChange (uint32_t value, uint8_t parameter, uint8_t module, bool notifyViews)
 {
+    // Run on operation threads: once the link is stopping nothing would answer.
+    if (isStopping())
+        return false;
     try
     {
         CommandRequest request;
@@ -151,6 +155,9 @@ void TW::sendPatchParam (uint8_t module, uint8_t parameter, uint32_t value, bool
 void TW::enqueueParamChange (uint8_t displayPosition, uint8_t module, uint8_t parameter, uint32_t value,
                              uint64_t commandId, bool enqueue, bool noCollapse)
 {
+    if (isStopping())
+        return;
+
     // The fields travel in the request: the registered command is shared by every request of its id.
     CommandRequest request;
     request.commandId = commandId;
@@ -373,4 +380,25 @@ void TW::moveEffectUnit (uint8_t from, uint8_t to)
     const auto module = patchModuleFor (isSecondGeneration());
     operationThreads.start ([this, source, destination, module]
                             { effectParamChange (destination * 128 + source, 9, module, true); });
+}
+
+void TW::selectPatch (const DevicePatch& patch)
+{
+    const auto dataSize = withModel (
+        [&patch] (ControllerModel& m)
+        {
+            m.auditionIndex = (int32_t) patch.index;
+            return m.patchBank.patchDataSize;
+        });
+
+    uint32_t crc = 0;
+    const juce::MemoryBlock empty;
+    const auto packed =
+        packSysExPayloadPadded (patch.rawData != nullptr ? *patch.rawData : empty, dataSize, &crc);
+    CommandRequest request;
+    request.commandId = Ids::patchSelect;
+    const auto* bytes = static_cast<const uint8_t*> (packed.getData());
+    request.data.assign (bytes, bytes + packed.getSize());
+    appendUInt32As7Bit (request.data, crc);
+    sendCommand (request);
 }

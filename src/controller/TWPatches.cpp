@@ -856,6 +856,9 @@ void TW::setEditingPatchFromHw (uint32_t index)
     operationThreads.start (
         [this]
         {
+            // Once the link is stopping nothing answers: the request would only wait out its time-out.
+            if (isStopping())
+                return;
             try
             {
                 CommandRequest request;

@@ -10,6 +10,7 @@
 
 CommandManager::CommandManager()
     : ring (queueSlots)
+    , replaced (queueSlots)
 {
     sender = std::thread ([this] { runSender(); });
     try
@@ -69,6 +70,35 @@ Command* CommandManager::findCommand (uint64_t id)
     return nullptr;
 }
 
+std::vector<CommandRequest> CommandManager::takeOutSameTarget (const CommandRequest& later)
+{
+    // From the newest back, across requests of the same command only: another command in between
+    // keeps its order against both.
+    std::vector<CommandRequest> earlier;
+    for (auto i = writeIndex; i != readIndex;)
+    {
+        i = (i + queueSlots - 1) % queueSlots;
+        if (ring[i].commandId != later.commandId)
+            break;
+        if (ring[i].noCollapse || !sameTarget (ring[i], later))
+            continue;
+
+        earlier = std::move (replaced[i]);
+        earlier.push_back (std::move (ring[i]));
+        // The requests behind it move up one slot, in order.
+        for (auto j = i; (j + 1) % queueSlots != writeIndex; j = (j + 1) % queueSlots)
+        {
+            ring[j] = std::move (ring[(j + 1) % queueSlots]);
+            replaced[j] = std::move (replaced[(j + 1) % queueSlots]);
+        }
+        writeIndex = (writeIndex + queueSlots - 1) % queueSlots;
+        ring[writeIndex] = CommandRequest();
+        replaced[writeIndex].clear();
+        break;
+    }
+    return earlier;
+}
+
 CommandRequest CommandManager::enqueue (const CommandRequest& request)
 {
     // A result serves one run: a request sent before runs again with a result of its own.
@@ -91,6 +121,10 @@ CommandRequest CommandManager::enqueue (const CommandRequest& request)
     std::string refusal;
     {
         std::lock_guard<std::mutex> guard (queueLock);
+        std::vector<CommandRequest> earlier;
+        if (!stop && !queued.noCollapse)
+            earlier = takeOutSameTarget (queued);
+
         if (stop)
             refusal = "ERROR enqueuing: command queue stopped - " + command->name;
         else if ((writeIndex + 1) % queueSlots == readIndex)
@@ -98,6 +132,7 @@ CommandRequest CommandManager::enqueue (const CommandRequest& request)
         else
         {
             ring[writeIndex] = queued;
+            replaced[writeIndex] = std::move (earlier);
             writeIndex = (writeIndex + 1) % queueSlots;
         }
     }
@@ -187,7 +222,12 @@ void CommandManager::endQueued (const std::string& reason)
         std::lock_guard<std::mutex> guard (queueLock);
         ++cancelEpoch;
         for (; readIndex != writeIndex; readIndex = (readIndex + 1) % queueSlots)
+        {
             left.push_back (std::move (ring[readIndex]));
+            for (auto& earlier : replaced[readIndex])
+                left.push_back (std::move (earlier));
+            replaced[readIndex].clear();
+        }
     }
 
     // After the queue is empty, so that the worker takes nothing of it once this run ends.
@@ -473,6 +513,9 @@ bool CommandManager::takeNext (Taken& taken)
     for (;;)
     {
         auto request = std::move (ring[readIndex]);
+        for (auto& earlier : replaced[readIndex])
+            taken.skipped.push_back (std::move (earlier));
+        replaced[readIndex].clear();
         readIndex = (readIndex + 1) % queueSlots;
 
         // The next request does the same to the same target, so this one need not go out.

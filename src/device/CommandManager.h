@@ -31,8 +31,12 @@
     take what the device sends by itself); MIDI clock is ignored.
 
     A request that waits behind a later one of the same command for the same target is skipped, and takes
-    the result of the one that replaced it. A request that cannot run (queue full, unknown command, shut
-    down, cancelled) ends in Error at once, with the reason in the error list.
+    the result of the one that replaced it: a request enqueued while one for its target still waits
+    takes the earlier one out and goes to the end of the queue, so that a fast knob keeps one slot
+    however long the queue: requests of the same command for other targets (other knobs) may lie in
+    between, a request of another command may not. A request that
+   cannot run (queue full, unknown command, shut down, cancelled) ends in Error at once, with the reason in
+   the error list.
 
     A run ends once: by its last reply or request (Completed), by its handler or a cancellation (Error),
     or by its time-out, counted from the end of sending (Timeout). A reply being handled when the time
@@ -124,6 +128,9 @@ private:
 
     void run();
     bool takeNext (Taken& taken);
+    /** Takes the waiting request of the later one's target out of the queue, with those it replaced;
+        the caller holds the queue lock. */
+    std::vector<CommandRequest> takeOutSameTarget (const CommandRequest& later);
     CommandState runCommand (Command& command, const Taken& taken, std::shared_ptr<const Command>& record);
     void processCommand (Command& command, const CommandRequest& request);
     /** Waits for the run's end as its time-out and its silence time-out allow; whether it ended. */
@@ -143,6 +150,8 @@ private:
     void logUntaken (const juce::MidiMessage& message, const std::string& currentName);
 
     std::vector<CommandRequest> ring;
+    /** By slot: the waiting requests that the slot's request replaced; they share its outcome. */
+    std::vector<std::vector<CommandRequest>> replaced;
     uint64_t writeIndex = 0;
     uint64_t readIndex = 0;
     // Counts the cancellations of the whole queue, so that a request taken just before one does not run.

@@ -1,5 +1,7 @@
 #include "PatchFixture.h"
 
+#include "support/DeviceCodec.h"
+
 #include <functional>
 
 // The editing operations as the device receives them, on each kind of device, and the queue's
@@ -157,13 +159,15 @@ TEST_F (PatchEditTest, KnobTurnsCollapseOnlyForTheSameKnob)
     };
     std::vector<Turn> oneKnob, twoKnobs;
     for (uint32_t v = 40; v < 50; ++v)
-    {
         oneKnob.push_back ({ 2, v });
+    // More turns than the queue has slots: each knob must keep one.
+    for (uint32_t v = 0; v < 600; ++v)
         twoKnobs.push_back ({ (uint8_t) (v % 2 == 0 ? 1 : 2), v });
-    }
     const Case cases[] = {
         { "ten values of one knob", oneKnob, { param ("03", "02 02 31 00 00 00 00") } },
-        { "two knobs turned alternately", twoKnobs, {} },
+        { "two knobs turned alternately",
+          twoKnobs,
+          { param ("03", "01 02 56 04 00 00 00"), param ("03", "02 02 57 04 00 00 00") } },
     };
     for (const auto& c : cases)
     {
@@ -183,22 +187,10 @@ TEST_F (PatchEditTest, KnobTurnsCollapseOnlyForTheSameKnob)
         settle();
         device.removeRule (rule);
 
-        const auto sent = parameterMessages();
-        if (!c.expected.empty())
-        {
-            std::vector<Bytes> expected;
-            for (const auto& text : c.expected)
-                expected.push_back (hexBytes (text));
-            EXPECT_EQ (show (sent), show (expected));
-            continue;
-        }
-        // Each knob's last value is the last that reached the device for its module.
-        ASSERT_FALSE (sent.empty());
-        uint8_t lastOfModule[3] = {};
-        for (const auto& message : sent)
-            lastOfModule[message[7]] = message[9];
-        EXPECT_EQ (lastOfModule[1], 48);
-        EXPECT_EQ (lastOfModule[2], 49);
+        std::vector<Bytes> expected;
+        for (const auto& text : c.expected)
+            expected.push_back (hexBytes (text));
+        EXPECT_EQ (show (parameterMessages()), show (expected));
     }
 }
 
@@ -224,4 +216,28 @@ TEST_F (PatchEditTest, MovingAUnitOntoItselfSendsNothing)
     controller->moveEffectUnit (2, 2);
     settle();
     EXPECT_TRUE (parameterMessages().empty());
+}
+
+TEST_F (PatchEditTest, AnAuditionSendsThePatchPaddedWithItsCrc)
+{
+    connectWithPatches();
+    const auto patch =
+        controller->withModel ([] (const ControllerModel& m) { return m.patchBank.patches[4]; });
+    controller->selectPatch (patch);
+    settle();
+
+    const auto sent = received();
+    ASSERT_FALSE (sent.empty());
+    const auto& message = sent[0];
+    ASSERT_EQ (message.size(), 5 + DeviceCodec::packedLength (256) + 5 + 1);
+    EXPECT_EQ (Bytes (message.begin(), message.begin() + 5), hexBytes ("F0 52 00 6E 28"));
+    const auto data = DeviceCodec::unpack (message.data() + 5, DeviceCodec::packedLength (256));
+    auto expected = DevicePatchMemory::defaultPatch (4);
+    expected.resize (256, 0);
+    EXPECT_EQ (data, expected);
+    uint32_t crc = 0;
+    DeviceCodec::Reader tail (message, message.size() - 6);
+    ASSERT_TRUE (tail.get32 (crc));
+    EXPECT_EQ (crc, DeviceCodec::crc32 (expected));
+    EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.auditionIndex; }), 4);
 }

@@ -97,6 +97,7 @@ TEST_F (PatchMessagesTest, ADeviceSelectionFollowsTheLayout)
     EXPECT_EQ (delegate.events ("patchEvent")[0].code, 7);
 
     // The device's dump was asked for and acknowledged.
+    ASSERT_TRUE (device.waitForIdle());
     const auto sent = received();
     ASSERT_GE (sent.size(), 2u);
     EXPECT_EQ (sent[0], hexBytes ("F0 52 00 6E 64 13 F7"));
@@ -149,14 +150,34 @@ TEST_F (PatchMessagesTest, SelectEditorSendsTheAddressAndRefusesWithoutALayout)
     run (Ids::patchInfo);
     device.clearReceived();
 
+    // Only the selection: the dump that follows it is asked for on a thread of its own.
+    const auto selection = [this]
+    {
+        std::vector<Bytes> found;
+        for (const auto& message : received())
+            if (message[0] == 0xB0 || message[0] == 0xC0)
+                found.push_back (message);
+        return found;
+    };
     controller->executeCommand (request);
-    const auto sent = received();
-    ASSERT_GE (sent.size(), 3u);
+    const auto sent = selection();
+    ASSERT_EQ (sent.size(), 3u);
     EXPECT_EQ (sent[0], hexBytes ("B0 00 00"));
     EXPECT_EQ (sent[1], hexBytes ("B0 20 1E"));
     EXPECT_EQ (sent[2], hexBytes ("C0 00"));
     EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.patchBank.editingIndex; }),
                300);
+
+    // A number past 127 within its page still goes out as a data byte.
+    layout.perPage = 200;
+    model.patches().setLayout (layout);
+    run (Ids::patchInfo);
+    device.clearReceived();
+    request.param = 150;
+    controller->executeCommand (request);
+    const auto wide = selection();
+    ASSERT_EQ (wide.size(), 3u);
+    EXPECT_EQ (wide[2], hexBytes ("C0 16"));
 }
 
 TEST_F (PatchMessagesTest, ADeviceSelectionBeforeTheLayoutIsRefusedAndTheNextOneStillCounts)
@@ -205,4 +226,64 @@ TEST_F (PatchMessagesTest, RestoringAnUneditedCopyOutsideTheListLeavesTheListAlo
     for (const auto& patch : patches)
         EXPECT_NE (patch.name, "Gone");
     EXPECT_TRUE (delegate.waitFor ("editingPatchRestored", 1));
+}
+
+TEST_F (PatchMessagesTest, APatchDumpReplacesItsListedPatch)
+{
+    struct Case
+    {
+        const char* what;
+        bool editorPage;
+        std::vector<int> events;
+    };
+    const Case cases[] = {
+        { "editor page closed", false, {} },
+        { "editor page open, the editing patch", true, { 9, 11 } },
+    };
+    connectWithPatches();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        delegate.clear();
+        controller->withModel (
+            [&c] (ControllerModel& m)
+            {
+                m.editorPageActive = c.editorPage;
+                m.patchBank.editingIndex = 6;
+            });
+        model.patches().putPatch (6, PatchBuilder().name (c.what).bytes());
+        model.patches().sendPatch (6);
+        ASSERT_TRUE (delegate.waitFor ("patchListChanged", 1));
+        if (!c.events.empty())
+        {
+            ASSERT_TRUE (delegate.waitFor ("patchEvent", c.events.size()));
+        }
+
+        const auto patches =
+            controller->withModel ([] (const ControllerModel& m) { return m.patchBank.patches; });
+        ASSERT_EQ (patches.size(), 10u);
+        EXPECT_EQ (patches[6].name, std::string (c.what).substr (0, 10));
+        std::vector<int> codes;
+        for (const auto& e : delegate.events ("patchEvent"))
+            codes.push_back (e.code);
+        std::sort (codes.begin(), codes.end());
+        EXPECT_EQ (codes, c.events);
+        // The dumped patch is the one editing starts from.
+        EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.unedited.name; }),
+                   std::string (c.what).substr (0, 10));
+    }
+}
+
+TEST_F (PatchMessagesTest, TheDevicesCurrentPatchIsFollowedOnRequest)
+{
+    connectWithPatches();
+    model.patches().choosePatch (7);
+    ASSERT_TRUE (delegate.waitFor ("patchEvent", 2));
+    controller->withModel ([] (ControllerModel& m) { m.patchBank.editingIndex = 0; });
+    delegate.clear();
+
+    run (Ids::patchGetSelected);
+    EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.patchBank.editingIndex; }), 7);
+    ASSERT_TRUE (delegate.waitFor ("patchEvent", 1));
+    EXPECT_EQ (delegate.events ("patchEvent")[0].code, 7);
 }

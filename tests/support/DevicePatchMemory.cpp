@@ -157,6 +157,30 @@ Bytes DevicePatchMemory::dumpLocked() const
     return DeviceCodec::ended (dump);
 }
 
+Bytes DevicePatchMemory::patchDataLocked (uint32_t index) const
+{
+    const uint32_t perBank = shape.perBank == 0 ? 1 : shape.perBank;
+    const uint32_t perPage = shape.perPage == 0 ? 1 : shape.perPage;
+    auto message = DeviceCodec::maker ({ 0x45 });
+    put14 (message, index / perBank);
+    put14 (message, (index % perBank) / perPage);
+    put14 (message, (index % perBank) % perPage);
+    put14 (message, shape.dataSize);
+    const auto body = packedWithCrc (patchLocked (index));
+    message.insert (message.end(), body.begin(), body.end());
+    return DeviceCodec::ended (message);
+}
+
+void DevicePatchMemory::sendPatch (uint32_t index)
+{
+    Bytes message;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        message = patchDataLocked (index);
+    }
+    device.sendUnsolicited (message);
+}
+
 std::vector<Bytes> DevicePatchMemory::selectionLocked (uint32_t index) const
 {
     const uint32_t perPage = shape.perPage == 0 ? 1 : shape.perPage;
@@ -256,14 +280,7 @@ void DevicePatchMemory::answer (const Bytes& r, std::vector<Bytes>& replies, std
         const auto index = indexOf (bank, page, number);
         if (index >= shape.count)
             errors.push_back ("Patch Load of a slot past the count: " + std::to_string (index));
-        auto reply = DeviceCodec::maker ({ 0x45 });
-        put14 (reply, bank);
-        put14 (reply, page);
-        put14 (reply, number);
-        put14 (reply, shape.dataSize);
-        const auto body = packedWithCrc (patchLocked (index));
-        reply.insert (reply.end(), body.begin(), body.end());
-        replies.push_back (DeviceCodec::ended (reply));
+        replies.push_back (patchDataLocked (index));
     }
     else if (op == 0x64)
     {

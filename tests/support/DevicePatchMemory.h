@@ -30,7 +30,8 @@
    the edit buffer | | 64 03 / 64 20 and 8 bytes | recorded, see below |
 
     Parameter messages (byte 0, module, parameter, 32-bit value): type changes (a unit's parameter 1) and
-    the patch module's add, delete and move (7, 8, 9) answer with the edit-buffer dump; the patch module's
+    the patch module's add, delete and move (7, 8, 9) answer with the edit-buffer dump (module 100 counts
+    as the patch module on every device: the second generation addresses its moves there); the patch module's
     other parameters, except the window (1), are echoed with byte 0 = 1 (with 0 a tempo change would be
     taken as the device's own and give a second event); everything else gets no answer. The name
     character messages change the edit buffer's name; the other parameters are only recorded.
@@ -98,6 +99,8 @@ public:
     void sendParameter (bool secondForm, uint8_t byte0, uint8_t module, uint8_t parameter, uint32_t value);
     /** B0 00, B0 20, C0 for the patch, then the dump of it as the edit buffer (flag 0). */
     void choosePatch (uint32_t index);
+    /** The slot's patch data message (45), as the device sends a patch it changed. */
+    void sendPatch (uint32_t index);
 
     /** Whether the request is one of the patch memory's. */
     bool handles (const Bytes& request) const;
@@ -112,6 +115,7 @@ private:
     Bytes patchLocked (uint32_t index) const;
     Bytes packedWithCrc (const Bytes& data) const;
     Bytes dumpLocked() const;
+    Bytes patchDataLocked (uint32_t index) const;
     std::vector<Bytes> selectionLocked (uint32_t index) const;
     void answerParameter (const Bytes& request, std::vector<Bytes>& replies);
     void answerPatchData (const Bytes& request, std::vector<Bytes>& replies,
