@@ -1,5 +1,6 @@
 #include "ControllerFixture.h"
 #include "support/DebugLogCapture.h"
+#include "support/DeviceCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,21 @@ TEST_F (NotificationsTest, EachNoticeReachesItsCallbackWithItsCode)
         EXPECT_EQ (delegate.events (c.callback).back().code, c.code);
     }
     EXPECT_FLOAT_EQ (delegate.events ("progressChanged").back().fraction, 1.0f);
+}
+
+TEST_F (NotificationsTest, PowerDownAndFileRequestsAreHandedOn)
+{
+    DebugLogCapture log;
+    model.effects().send (Notice::powerDown);
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Device power-down announced"); }));
+
+    // "f_open": the open value, the size, then the name in 12 bytes.
+    auto open = DeviceCodec::maker ({ 0x60, 0x20 });
+    DeviceCodec::put32 (open, 7);
+    DeviceCodec::put32 (open, 100);
+    DeviceCodec::putText (open, "PATCH.VF2", 12);
+    device.sendUnsolicited (DeviceCodec::ended (open));
+    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Device file request 7 for PATCH.VF2"); }));
 }
 
 TEST_F (NotificationsTest, APreselectionAndTheLooperAreStored)
