@@ -144,6 +144,8 @@ protected:
                        controller->getState() != DeviceState::Loading;
             }));
         EXPECT_TRUE (device.waitForIdle());
+        if (controller->getState() == DeviceState::Connected)
+            settleAfterConnect();
         drainBroadcasts();
         return received();
     }
@@ -153,6 +155,8 @@ protected:
     void settleAfterConnect()
     {
         EXPECT_TRUE (delegate.waitFor ("patchEvent", 1));
+        // The dump's own follow-up reads the display and ends by telling the views.
+        EXPECT_TRUE (delegate.waitFor ("editingPatchChanged", 1));
         EXPECT_TRUE (device.waitForIdle());
         drainBroadcasts();
     }
@@ -412,7 +416,6 @@ TEST_F (ConnectSequenceTest, EnteringTheEditorPageTakesTheDeviceUnderTheEditorsC
     useProfile (DeviceProfiles::plain());
     connectAndRecord();
     ASSERT_EQ (controller->getState(), DeviceState::Connected);
-    settleAfterConnect();
     ASSERT_TRUE (controller->getEditingPatch().has_value());
 
     struct Case
@@ -422,8 +425,8 @@ TEST_F (ConnectSequenceTest, EnteringTheEditorPageTakesTheDeviceUnderTheEditorsC
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        { "parameter info loaded", true, { "53", "64 13", "00", "64 02" } },
-        { "after an effect change", false, { "64 04", "53", "64 13", "00", "64 02" } },
+        { "parameter info loaded", true, { "53", "64 13", "00" } },
+        { "after an effect change", false, { "64 04", "53", "64 13", "00" } },
     };
     for (const auto& c : cases)
     {
@@ -436,19 +439,30 @@ TEST_F (ConnectSequenceTest, EnteringTheEditorPageTakesTheDeviceUnderTheEditorsC
                 m.editorPageActive = false;
             });
         device.clearReceived();
+        const auto changesBefore = delegate.count ("editingPatchChanged");
 
         controller->EnterEditorPage();
+        // The dump's follow-up reads the display again and tells the views; then all is in.
+        ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", changesBefore + 1));
         ASSERT_TRUE (device.waitForIdle());
 
+        // The display requests (its own and the dump's follow-up) are looked at apart.
         std::vector<std::string> sent;
+        size_t displayRequests = 0;
         for (const auto& m : received())
         {
             const bool two = m[4] == 0x64;
             const auto step = toHex (Bytes (m.begin() + 4, m.begin() + (two ? 6 : 5)));
-            if (step != "64 05")
+            if (step == "64 02")
+                ++displayRequests;
+            else if (step != "64 05")
                 sent.push_back (step);
         }
         EXPECT_EQ (sent, c.sent);
+        EXPECT_GE (displayRequests, 1u);
+        const auto last = received().back();
+        EXPECT_EQ (toHex (Bytes (last.begin() + 4, last.begin() + 6)), "64 02")
+            << "the display is read after the dump";
         controller->withModel (
             [] (const ControllerModel& m)
             {
@@ -464,7 +478,6 @@ TEST_F (ConnectSequenceTest, LeavingTheEditorPageClearsTheFlagEvenWhenTheDeviceR
     useProfile (DeviceProfiles::plain());
     connectAndRecord();
     ASSERT_EQ (controller->getState(), DeviceState::Connected);
-    settleAfterConnect();
 
     for (const bool refused : { false, true })
     {
