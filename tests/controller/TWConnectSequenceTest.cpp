@@ -547,3 +547,21 @@ TEST_F (ConnectSequenceTest, ModulesThatNeverFinishLoadingDoNotHoldUpTheConnect)
     connectAndRecord();
     EXPECT_EQ (controller->getState(), DeviceState::Connected);
 }
+
+TEST_F (ConnectSequenceTest, AnEmulationDownloadThatDoesNotEndFailsTheConnect)
+{
+    // The server's web root never answers, so the download run hangs in its reachability probe.
+    LoopbackHttpServer web;
+    web.setRoute ("/web/", LoopbackHttpServer::Response::stallBeforeAnswer());
+    ScopedHostSettings stalled (web.url ("/web/"), web.baseUrl());
+    auto& timing = Timing::get();
+    timing.serverProbeTimeoutMs = 24 * 60 * 60 * 1000;
+    timing.emulationDownloadWaitMs = 50;
+
+    useProfile (DeviceProfiles::emulating());
+    connectAndRecord();
+    EXPECT_EQ (controller->getState(), DeviceState::Error);
+    EXPECT_TRUE (recorded (*controller, "ERROR waiting for the emulation downloads"));
+    EXPECT_FALSE (model.flash().exists ("MODEL.VRB"));
+    web.stop();
+}
