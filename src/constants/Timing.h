@@ -34,6 +34,13 @@
     X (httpStallLimitMs, 10000)                                                                              \
     X (effectLoadPollMs, 50)                                                                                 \
     X (effectLoadWaitMs, 300000)                                                                             \
+    /* Connect sequence and connection control */                                                            \
+    X (disconnectCommandTimeoutMs, 10000)                                                                    \
+    X (disconnectDrainWaitMs, 10000)                                                                         \
+    X (editorParamInfoTimeoutMs, 30000)                                                                      \
+    X (editorCommandTimeoutMs, 10000)                                                                        \
+    X (emulationDownloadWaitMs, 120000)                                                                      \
+    X (connectEffectLoadWaitMs, 60000)                                                                       \
     /* Application shell */                                                                                  \
     X (settingsSaveDelayMs, 3000)                                                                            \
     X (quitRetryMs, 200)                                                                                     \

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,10 +96,23 @@ public:
         settle wait ends it without a report. */
     void connect (std::function<void (bool)> completion) override;
 
-    /** Ends the connection, unless it is Disconnected already: forgets the device's id, versions,
-        installed effects and patches, waits for the queued commands, then closes the ports
+    /** Ends the connection, unless it is Disconnected already, under the disconnect lock: forgets the
+        device's id, versions, installed effects, patches, editing indexes and unedited copy; when
+        Connected, sends "Exit Async mode" (not while the editor page is active) and "Exit Sync mode",
+        whose failures are swallowed; waits, bounded, for the queued commands, then closes the ports
         (Disconnected). */
     void disconnect() override;
+
+    /** The editor page is shown: on the message thread, waiting for the device (each wait bounded by
+        the timing table). On a device that is not embedded the editing patch is kept as the unedited
+        copy; "FX Param Info" is read when it has not been since the effects changed; then "Exit Async
+        mode", the edit dump and the display parameters, and the editor page is active. A failure ends
+        it at that step, silently, the flag as it was. */
+    void EnterEditorPage();
+
+    /** The editor page is left (message thread): on a device that is not embedded editorPageLeft is
+        told and "Enter Async mode" sent (its failure swallowed); the flag is cleared in every case. */
+    void LeaveEditorPage();
 
     /** Stops the device link (see VornDevice), then waits for the controller's operation threads and
         broadcasts, which may still call into it; after it returns nothing of the controller runs on
@@ -691,8 +705,26 @@ private:
     bool effectSuitsDevice (const VfxEffect& effect) const;
 
     // Connection (TWConnect.cpp)
+    /** The sequence after the ports are open; false when it ended without a report (a model the
+        server does not know, a firmware update). Throws what its steps throw. */
+    bool runConnectSequence();
+    /** The failure ending: the previous state back and the completion told false; a device whose
+        ports have gone is taken down instead (Disconnected, no report), as a vanished one is. */
+    void failConnect (DeviceState previous, const std::function<void (bool)>& completion);
+    /** Starts the emulation downloads and reads the emulated model; the downloads' future once ready
+        (bounded by the timing table). */
+    std::future<bool> prepareEmulatingUnit();
+    /** Writes the cached identity file under key to the device as "MODEL.VRB" and has the device
+        rebuild its effect list; "ERROR loading identity data! From: <key>" when it is not cached. */
+    void writeIdentityFile (const std::string& key);
+    /** Waits, bounded, until every installed module that was queued for loading has finished. */
+    void waitForEffectLoads();
+    /** Has the message thread drop the current model's icon pictures, so that the views make them anew. */
+    void dropCachedIcons();
     void identifyDevice();
+    /** Forgets the device: its identity, effects, patches, editing indexes and unedited copy. */
     void forgetDevice();
+    /** Waits, bounded by the timing table, until the command queue is empty. */
     void waitForQueueToDrain();
 
     ServerConnection& server;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +45,37 @@ public:
     {
         std::lock_guard<std::mutex> guard (statesLock);
         return states;
+    }
+
+    // Connect sequence
+    /** When set, connect runs the controller's whole sequence; otherwise only what the tests of single
+        replies need: the ports opened (Loading) and the device identified, then the report. */
+    std::atomic<bool> fullConnect{ false };
+
+    void connect (std::function<void (bool)> completion) override
+    {
+        if (fullConnect)
+            return TW::connect (std::move (completion));
+
+        const auto previous = getState();
+        try
+        {
+            if (!waitUnlessStopping (Timing::get().connectSettleMs))
+                return;
+            VornDevice::connect ({});
+            CommandRequest identity;
+            identity.commandId = 0x6;
+            executeCommand (identity);
+        }
+        catch (const std::exception&)
+        {
+            setState (previous);
+            if (completion)
+                completion (false);
+            return;
+        }
+        if (completion)
+            completion (true);
     }
 
 private:

@@ -278,3 +278,39 @@ TEST (SimulatedDeviceTest, ReplacingTheModelWaitsForItsAnswerUnderWay)
     ASSERT_TRUE (device.waitForIdle());
     EXPECT_EQ (host.messages().size(), 1u);
 }
+
+TEST (SimulatedDeviceTest, PacingCountsTheBytesAndRunsBothDirectionsOnOneClock)
+{
+    using Clock = std::chrono::steady_clock;
+    Device device;
+    Host host (device);
+    const Bytes reply = Device::respondence (0);
+    device.replyTo ("F0 52 00 6E 50 ... F7", { reply });
+
+    // 100 bytes each way at once: the request's answer can only start once both are through.
+    constexpr double rate = 2000.0;
+    device.setByteRate (rate);
+    Bytes unsolicited (100, 0x11);
+    unsolicited.front() = 0xF0;
+    unsolicited.back() = 0xF7;
+    Bytes request (100, 0x22);
+    request[0] = 0xF0, request[1] = 0x52, request[2] = 0x00, request[3] = 0x6E, request[4] = 0x50;
+    request.back() = 0xF7;
+
+    const auto start = Clock::now();
+    device.sendUnsolicited (unsolicited);
+    device.receiveBytes (request);
+    ASSERT_TRUE (device.waitForIdle());
+    const auto elapsed = std::chrono::duration<double> (Clock::now() - start).count();
+
+    ASSERT_EQ (host.messages().size(), 2u);
+    EXPECT_EQ (host.messages()[1], reply);
+    EXPECT_EQ (device.bytesFromHost(), 100u);
+    EXPECT_EQ (device.bytesToHost(), 100u + reply.size());
+    // A lower bound only: the wire cannot have carried the 207 bytes any sooner.
+    EXPECT_GE (elapsed, (200.0 + (double) reply.size()) / rate);
+
+    device.resetByteCounts();
+    EXPECT_EQ (device.bytesFromHost(), 0u);
+    EXPECT_EQ (device.bytesToHost(), 0u);
+}

@@ -73,7 +73,8 @@ void SimulatedDevice::receiveBytes (const Bytes& bytes)
     {
         std::lock_guard<std::mutex> guard (lock);
         log.push_back ({ bytes, Clock::now(), std::this_thread::get_id() });
-        inbox.push_back (bytes);
+        fromHost += bytes.size();
+        inbox.push_back ({ bytes, occupyWireLocked (bytes.size()) });
     }
     changed.notify_all();
 }
@@ -372,14 +373,61 @@ bool SimulatedDevice::matchesParsed (const std::vector<int>& pattern, const Byte
     return true;
 }
 
+void SimulatedDevice::setByteRate (double bytesPerSecond)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    byteRate = bytesPerSecond > 0.0 ? bytesPerSecond : 0.0;
+}
+
+uint64_t SimulatedDevice::bytesFromHost() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return fromHost;
+}
+
+uint64_t SimulatedDevice::bytesToHost() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return toHost;
+}
+
+void SimulatedDevice::resetByteCounts()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    fromHost = 0;
+    toHost = 0;
+}
+
+Clock::time_point SimulatedDevice::occupyWireLocked (size_t length)
+{
+    const auto now = Clock::now();
+    if (byteRate <= 0.0)
+        return now;
+
+    const auto start = std::max (now, wireFreeAt);
+    wireFreeAt = start + std::chrono::duration_cast<Clock::duration> (
+                             std::chrono::duration<double> ((double) length / byteRate));
+    return wireFreeAt;
+}
+
 void SimulatedDevice::run()
 {
     std::unique_lock<std::mutex> guard (lock);
     while (!stopped)
     {
-        if (!inbox.empty())
+        if (!inbox.empty() && inbox.front().ready > Clock::now())
         {
-            auto request = std::move (inbox.front());
+            // Still on the wire; a reply already due may go out meanwhile.
+            const auto ready = inbox.front().ready;
+            if (outbox.empty() || outbox.begin()->first > Clock::now())
+            {
+                changed.wait_until (guard, outbox.empty() ? ready : std::min (ready, outbox.begin()->first));
+                continue;
+            }
+        }
+        else if (!inbox.empty())
+        {
+            auto request = std::move (inbox.front().bytes);
             inbox.pop_front();
             answering = true;
             guard.unlock();
@@ -407,6 +455,11 @@ void SimulatedDevice::run()
             const auto withClock = clockInterleaved;
             delivering = true;
             ++sinkCalls;
+
+            const auto length = bytes.size() + (withClock ? 2 * midiClock().size() : 0);
+            toHost += length;
+            const auto through = occupyWireLocked (length);
+            changed.wait_until (guard, through, [this] { return stopped; });
             guard.unlock();
 
             if (withClock)

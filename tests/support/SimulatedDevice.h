@@ -142,6 +142,21 @@ public:
     /** Whether the bytes fit the pattern (see the class comment). */
     static bool matches (const std::string& pattern, const Bytes& bytes);
 
+    //==============================================================================
+    // Pacing: the wire between host and device
+
+    /** Holds what it receives and what it sends to bytesPerSecond, both directions on one clock, as
+        they share one bus: a message takes size / rate on the wire, after whatever is on it already.
+        A received message is answered once it has arrived whole; a reply leaves once it has been sent
+        whole. 0 (the default) switches pacing off. */
+    void setByteRate (double bytesPerSecond);
+
+    /** The bytes that arrived from the host, and that went to it (MIDI clock bytes included), since
+        the device was made or the counts were reset. */
+    uint64_t bytesFromHost() const;
+    uint64_t bytesToHost() const;
+    void resetByteCounts();
+
 private:
     struct Rule
     {
@@ -174,11 +189,21 @@ private:
     Bytes applyCodes (Bytes bytes);
     bool onDeliveryThread() const;
 
+    struct Arrival
+    {
+        Bytes bytes;
+        /** When its last byte is off the wire. */
+        std::chrono::steady_clock::time_point ready;
+    };
+
+    /** Takes the wire for length bytes; when they are through. */
+    std::chrono::steady_clock::time_point occupyWireLocked (size_t length);
+
     mutable std::mutex lock;
     mutable std::condition_variable changed;
 
     std::vector<Received> log;
-    std::deque<Bytes> inbox;
+    std::deque<Arrival> inbox;
     std::multimap<std::chrono::steady_clock::time_point, Bytes> outbox;
     std::vector<Bytes> held;
     std::vector<Rule> rules;
@@ -196,6 +221,12 @@ private:
     Model model;
     ModelOrder modelOrder = ModelOrder::RulesFirst;
     int modelCalls = 0;
+
+    // Pacing
+    double byteRate = 0.0;
+    std::chrono::steady_clock::time_point wireFreeAt{};
+    uint64_t fromHost = 0;
+    uint64_t toHost = 0;
 
     Sink sink;
     int sinkCalls = 0;
