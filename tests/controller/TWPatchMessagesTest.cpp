@@ -96,7 +96,9 @@ TEST_F (PatchMessagesTest, ADeviceSelectionFollowsTheLayout)
                15);
     EXPECT_EQ (delegate.events ("patchEvent")[0].code, 7);
 
-    // The device's dump was asked for and acknowledged.
+    // The device's dump was asked for and acknowledged; the acknowledgement may follow the event.
+    ASSERT_TRUE (
+        pumpUntil ([this] { return received().size() >= 2 && model.patches().editDumpAcks() >= 1; }));
     ASSERT_TRUE (device.waitForIdle());
     const auto sent = received();
     ASSERT_GE (sent.size(), 2u);
