@@ -84,6 +84,8 @@ bool TW::analyzeIRHeld (uint16_t slot, std::string name)
     withModel (
         [&] (ControllerModel& m)
         {
+            if (slot < m.irSlots.entries.size())
+                m.irSlots.entries[slot].name = name;
             if (auto* effect = findEffectById (m.engine.installedEffects.snapshot(), firstIrEffectId + slot))
                 effect->name = name;
         });

@@ -88,6 +88,7 @@ TEST_F (ImpulseResponseTest, ANameIsSentAsNineBytesAndKeptAsSent)
         // Bytes with the top bit set would end the message early.
         { 6, "Caf\xC3\xA9", "06 00 43 61 66 3F 3F 00 00 00 00", "Caf??" },
     };
+    controller->withModel ([] (ControllerModel& m) { m.irSlots.entries.resize (200); });
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -97,6 +98,7 @@ TEST_F (ImpulseResponseTest, ANameIsSentAsNineBytesAndKeptAsSent)
         EXPECT_EQ (toHex (analyzeMessages()), "F0 52 00 6E 64 27 " + c.sentHex + " F7");
         EXPECT_EQ (model.installer().irName (c.slot), c.kept);
         EXPECT_EQ (record->name, c.kept);
+        EXPECT_EQ (controller->getIrSlots().entries[c.slot].name, c.kept);
     }
 }
 
