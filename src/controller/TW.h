@@ -6,6 +6,7 @@
 #include "catalogue/formats/DevicePatch.h"
 #include "controller/ControllerModel.h"
 #include "controller/DeviceSignal.h"
+#include "controller/EffectPedalData.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
 #include "controller/IrSlotList.h"
@@ -494,6 +495,20 @@ public:
     float getDspLoadPercent (const ClipData& clip) const;
 
     //==============================================================================
+    // Effect unit data for the pedals (TWUnitData.cpp)
+
+    /** The patch index that stands for the editing patch. */
+    static constexpr uint32_t editingPatchIndex = 0xFFFFFFFF;
+
+    /** Fills the record for the slot of the patch (editingPatchIndex: the editing patch): the effect,
+        its on state and flags, and four knobs from the device's parameter records, the display
+        parameters and the global tempo. Knobs already in the record are written over. False, logged,
+        for an index outside the patch list (the record untouched), or when the patch lacks the unit
+        that covers the slot or its effect (the record left as far as it was filled). The patch,
+        display parameters and parameter records are copied under the model lock. */
+    bool GetEffect (EffectPedalData& record, uint8_t slot, uint32_t patchIndex);
+
+    //==============================================================================
     // Clip files and clip import (TWClips.cpp)
 
     /** Writes the clip through a temporary beside the file, renamed over it once complete; the file,
@@ -505,9 +520,10 @@ public:
     juce::File createClipFromEditingPatch (juce::File file, const std::string& name, uint8_t firstUnit,
                                            uint8_t endUnit);
 
-    /** Reads the file into out (passed empty) and resolves its ids through the catalogue's record of
-        the device's model: 1 gives nothing, an unlisted 0 the Bypass record, an unlisted 0xFFFFFFFF
-        the Invalid record. False for a missing, empty or malformed file. */
+    /** Reads the file into out (passed empty) and resolves its ids through the effect list of the
+        catalogue's record of the device's model: 1 gives nothing, 0 the Bypass record, an unlisted
+        0xFFFFFFFF the Invalid record, any other unlisted id nothing. Without such a model nothing
+        resolves. False for a missing, empty or malformed file. */
     bool readClipFile (const juce::File& file, ClipData* out);
 
     /** The clip's masks share nothing with the device's patch record, or one of its effects is
@@ -524,11 +540,12 @@ public:
 
     /** Splices the clip into the editing patch after unit afterUnit and sends it as an import. When
         the patch would exceed the device's slots, empty slots are deleted on the device first, the
-        highest first, with the delegates switched off while each deletion runs. False, with nothing
-        changed, without an editing patch, for a clip without records, whose ids and records differ in
-        number or whose records differ in size from the patch's, or with too few empty slots; false
-        after changes on the device when a deletion or the send fails. Waits; not on the MIDI input
-        thread. */
+        highest first, with the delegates switched off while each deletion runs. The spliced patch then
+        becomes the editing patch as an import through SelectEditingPatch, which sends it on a tracked
+        thread and tells editingPatchChanged. False, with nothing changed, without an editing patch, for
+        a clip without records, whose ids and records differ in number or whose records differ in size
+        from the patch's, or with too few empty slots; false after changes on the device when a
+        deletion fails. Waits for the deletions; not on the MIDI input thread. */
     bool importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit);
 
 protected:

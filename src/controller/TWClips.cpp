@@ -1,5 +1,6 @@
 #include "controller/TW.h"
 
+#include "catalogue/effects/VfxEffectList.h"
 #include "catalogue/formats/BinaryFormat.h"
 #include "catalogue/formats/PatchData.h"
 #include "catalogue/server/ServerConnection.h"
@@ -8,7 +9,9 @@
 #include "controller/PatchCommandIds.h"
 
 #include "platform/StagedFile.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -109,14 +112,17 @@ bool TW::readClipFile (const juce::File& file, ClipData* out)
     auto* model = getCurrentModel();
     if (model == nullptr)
         return true;
+    // The model's own list only: the registry also holds other models' records. No effect has id 0,
+    // but a record whose module failed to load still carries it: an empty slot is always Bypass.
+    const auto listed = model->effects.snapshot();
     for (const auto id : out->effectIds)
     {
         if (id == secondSlotId)
             continue;
-        if (auto* effect = model->effects.findById (id, 0, false))
-            out->effects.push_back (effect);
-        else if (id == 0)
+        if (id == 0)
             out->effects.push_back (getBypassEffect());
+        else if (auto* effect = findEffectById (listed, id))
+            out->effects.push_back (effect);
         else if (id == invalidId)
             out->effects.push_back (getInvalidEffect());
     }
@@ -410,33 +416,23 @@ bool TW::importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit)
     if (!parsePatchData (juce::MemoryBlock (bytes.data(), bytes.size()), spliced))
         return false;
 
-    const bool stored = withModel (
-        [&spliced] (ControllerModel& m)
+    const auto stored = withModel (
+        [&spliced] (ControllerModel& m) -> std::optional<DevicePatch>
         {
             auto& bank = m.patchBank;
             if (bank.editingIndex < 0 || (size_t) bank.editingIndex >= bank.patches.size())
-                return false;
+                return std::nullopt;
             auto& target = bank.patches[(size_t) bank.editingIndex];
             spliced.index = target.index;
             spliced.changed = 1;
             target = spliced;
-            return true;
+            return target;
         });
-    if (!stored)
+    if (!stored.has_value())
         return false;
 
-    // The device takes the spliced patch as an import into its edit buffer.
-    CommandRequest import;
-    import.commandId = PatchCommandIds::patchImportClipboard;
-    try
-    {
-        executeCommand (import);
-    }
-    catch (const std::exception& e)
-    {
-        debugLog ("ERROR sending an imported clip : %s", e.what());
-        return false;
-    }
-    notify ([] (TonewrightDeviceDelegate* d) { d->editingPatchChanged(); });
+    // Sent to the device as an import into its edit buffer, which is then selected and read back; the
+    // views hear editingPatchChanged once that is done.
+    SelectEditingPatch (*stored, true, false);
     return true;
 }

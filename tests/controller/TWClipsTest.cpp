@@ -1,6 +1,8 @@
 #include "PatchFixture.h"
 
+#include "catalogue/effects/VfxEffectList.h"
 #include "catalogue/formats/PatchData.h"
+#include "catalogue/server/ServerModelInfo.h"
 #include "support/ClipBuilder.h"
 #include "support/DeviceCodec.h"
 
@@ -65,6 +67,26 @@ protected:
             clip.effectIds.push_back (slot.effectId);
         }
         return clip;
+    }
+
+    /** Waits until the import has run through the editing patch's selection: the views told and the
+        device's traffic over. */
+    void awaitImport()
+    {
+        ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", 1));
+        ASSERT_TRUE (device.waitForIdle());
+    }
+
+    /** Where the first message with these leading bytes came; the count of messages when none did. */
+    size_t firstAt (const std::string& hex) const
+    {
+        const auto head = hexBytes (hex);
+        const auto messages = received();
+        for (size_t i = 0; i < messages.size(); ++i)
+            if (messages[i].size() >= head.size() &&
+                std::equal (head.begin(), head.end(), messages[i].begin()))
+                return i;
+        return messages.size();
     }
 
     /** The patch the device last imported, cut to its total size. */
@@ -145,6 +167,64 @@ TEST_F (ClipsTest, ReadingRefusesMissingEmptyAndMalformedFiles)
     ClipData empty;
     EXPECT_TRUE (controller->readClipFile (file, &empty));
     EXPECT_EQ (empty.effectIds, std::vector<uint32_t> ({ 1 }));
+}
+
+TEST_F (ClipsTest, ReadingResolvesTheIdsThroughTheCurrentModelsList)
+{
+    connectWithPatches();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("one.vclp");
+    const auto readOne = [&] (uint32_t id)
+    {
+        EXPECT_TRUE (ClipBuilder().effectId (id).writeTo (file));
+        ClipData read;
+        EXPECT_TRUE (controller->readClipFile (file, &read));
+        EXPECT_EQ (read.effectIds, std::vector<uint32_t> ({ id }));
+        return read.effects;
+    };
+
+    // No model of the device in the catalogue: nothing resolves.
+    EXPECT_TRUE (readOne (0).empty());
+
+    server.processServerInfo (R"({"models":[{"modelId":"6E001000","modelName":"RKV-9","effects":[]}]})",
+                              false);
+    auto* current = server.findModelById (controller->getDeviceId());
+    ASSERT_NE (current, nullptr);
+    auto* listed = current->effects.getOrCreate ("CLIPLISTED.vf2", 100);
+    listed->effectId = 0x01000071;
+    // Registry records the model's list must not lend an id to: one of another model, and one of the
+    // model whose module failed to load, still with id 0. Records outlive the test: the id goes back.
+    VfxEffectList elsewhere;
+    elsewhere.getOrCreate ("CLIPOTHER.vf2", 100)->effectId = 0x01000072;
+    auto* unloaded = current->effects.getOrCreate ("CLIPUNLOADED.vf2", 100);
+    unloaded->effectId = 0;
+    struct Restore
+    {
+        VfxEffect* record;
+        ~Restore() { record->effectId = 0x7F0000F1; }
+    } restore{ unloaded };
+
+    struct Case
+    {
+        uint32_t id;
+        VfxEffect* resolved;
+    };
+    const Case cases[] = {
+        { 0x01000071, listed },
+        { 1, nullptr },
+        { 0, controller->getBypassEffect() },
+        { 0xFFFFFFFF, controller->getInvalidEffect() },
+        { 0x01000072, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto effects = readOne (c.id);
+        if (c.resolved == nullptr)
+            EXPECT_TRUE (effects.empty());
+        else
+            EXPECT_EQ (effects, std::vector<VfxEffect*> ({ c.resolved }));
+    }
 }
 
 TEST_F (ClipsTest, PlacingAnEffectFollowsTheRows)
@@ -233,14 +313,20 @@ TEST_F (ClipsTest, AnImportSplicesRecordsIdsAndMasksAndSendsThePatch)
     connectEditing (patchOf ({ a, none, b }, { 0b101, 0, 0, 0, 0, 0b100 }), 9, secondGeneration);
 
     ASSERT_TRUE (controller->importClipIntoEditingPatch (clipOf ({ limiter, plain }), 0));
-    settle();
+    awaitImport();
 
     // Inserted at slot 1: the limiter's bit 1 joins mask 5, bit 2 moved to 4.
     EXPECT_EQ (lastImport(), patchOf ({ a, limiter, plain, none, b }, { 0b10001, 0, 0, 0, 0, 0b10010 }));
-    const auto editing = editingPatch();
-    EXPECT_EQ (editing.effectIds,
-               std::vector<uint32_t> ({ a.effectId, limiter.effectId, plain.effectId, 0, b.effectId }));
     EXPECT_TRUE (parameterMessages().empty()) << show (parameterMessages());
+    // It goes as the editing patch's import: the patch data, then the patch selected in the editor
+    // and its edit buffer read back.
+    const auto data = firstAt ("F0 52 00 6E 45");
+    const auto selection = firstAt ("B0 00");
+    const auto dump = firstAt ("F0 52 00 6E 64 13 F7");
+    EXPECT_LT (data, selection) << show (received());
+    EXPECT_LT (selection, dump) << show (received());
+    EXPECT_LT (dump, received().size()) << show (received());
+    EXPECT_EQ (controller->withModel ([] (ControllerModel& m) { return m.patchBank.editingIndex; }), 0);
 }
 
 TEST_F (ClipsTest, AFullPatchLosesItsHighestEmptySlotsFirstAndTheInsertionMovesDown)
@@ -250,7 +336,7 @@ TEST_F (ClipsTest, AFullPatchLosesItsHighestEmptySlotsFirstAndTheInsertionMovesD
 
     // Surplus 5 + 3 - 6 = 2: slots 4 and 3 go, and the insertion after unit 3 (slot 4) moves to 3.
     ASSERT_TRUE (controller->importClipIntoEditingPatch (clipOf ({ a, b, drive }), 3));
-    settle();
+    awaitImport();
 
     const auto deletions = parameterMessages();
     ASSERT_EQ (deletions.size(), 2u) << show (deletions);
