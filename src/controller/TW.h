@@ -576,6 +576,9 @@ protected:
 
     DeviceSignal& deviceSignal() { return signal; }
 
+    /** Waits for the operation threads started so far, and those they start. Not from one of them. */
+    void waitForOperationThreads() { operationThreads.joinAll(); }
+
     /** Arms the device signal for a command about to be sent: once the queue has emptied (bounded by the
         timing table's signal-arm wait), so that an acknowledgement of an earlier command cannot count. */
     void armDeviceSignal();

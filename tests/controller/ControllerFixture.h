@@ -29,6 +29,7 @@ public:
     using TW::notifyEditingPatchRestored;
     using TW::notifyEffectParamValueChanged;
     using TW::TW;
+    using TW::waitForOperationThreads;
     using TW::withModel;
 
     // The states stored, in order: a state held only for a stretch is seen, unlike the broadcasts.
@@ -153,6 +154,18 @@ protected:
         for (const auto& message : received())
             n += message == bytes ? 1u : 0u;
         return n;
+    }
+
+    /** Waits until the controller's follow-up threads have ended and the device has answered all,
+        twice over, since a late reply may start one more follow-up. */
+    void settleFollowUps()
+    {
+        for (int round = 0; round < 2; ++round)
+        {
+            controller->waitForOperationThreads();
+            controller->waitForCalls();
+            ASSERT_TRUE (device.waitForIdle());
+        }
     }
 
     /** Lets every broadcast started so far reach the delegate. */

@@ -203,10 +203,12 @@ TEST_F (DisplayParamsTest, TheViewsSelectionSelectsAnotherPatchAndOnlyTellsForTh
     EXPECT_EQ (controller->withModel ([] (ControllerModel& m) { return m.patchBank.pendingIndex; }), -1);
 
     // The patch being edited, without import or a pending reselection: the views are told, nothing is sent.
+    settleFollowUps();
+    const auto changes = delegate.count ("editingPatchChanged");
     device.clearReceived();
     controller->SelectEditingPatch (second, false, false);
-    ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", 2));
-    ASSERT_TRUE (device.waitForIdle());
+    ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", changes + 1));
+    settleFollowUps();
     EXPECT_TRUE (received().empty());
 }
 } // namespace
