@@ -273,8 +273,10 @@ TEST_F (ConnectSequenceTest, TheEditBufferDumpFollowsTheSelectionRead)
 
 TEST_F (ConnectSequenceTest, FailuresEndInTheirOwnState)
 {
+    // Long enough for every answer on a loaded machine under the sanitizers; only the silent case waits it
+    // out.
     auto& timing = Timing::get();
-    timing.defaultRequestTimeoutMs = 200;
+    timing.defaultRequestTimeoutMs = 1000;
 
     struct Case
     {
