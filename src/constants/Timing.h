@@ -25,6 +25,8 @@
     X (irAnalyzeTimeoutMs, 30000)                                                                            \
     X (deviceFileSilenceMs, 10000)                                                                           \
     X (firmwareUploadTimeoutMs, 500000)                                                                      \
+    /* Patch writes, saves and clip imports */                                                               \
+    X (patchWriteTimeoutMs, 10000)                                                                           \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/effects/VfxEffect.h"
+#include "catalogue/formats/ClipData.h"
 #include "catalogue/formats/CompatRecord.h"
 #include "catalogue/formats/DevicePatch.h"
 #include "controller/ControllerModel.h"
@@ -9,6 +10,7 @@
 #include "controller/FxParamInfo.h"
 #include "controller/IrSlotList.h"
 #include "controller/PatchSnapshots.h"
+#include "controller/PatchWriteOutcome.h"
 #include "controller/RhythmLooperInfo.h"
 #include "controller/SongList.h"
 #include "controller/TonewrightDeviceDelegate.h"
@@ -111,6 +113,11 @@ public:
     /** The editor page is left (message thread): on a device that is not embedded editorPageLeft is
         told and "Enter Async mode" sent (its failure swallowed); the flag is cleared in every case. */
     void LeaveEditorPage();
+
+    /** Stops the device link (see VornDevice), then waits for the controller's operation threads and
+        broadcasts, which may still call into it; after it returns nothing of the controller runs on
+        its own. Call on the message thread. */
+    void shutdown() override;
 
     /** Stores the state and tells the delegates, unless the link is stopping. */
     void setState (DeviceState newState) override;
@@ -275,6 +282,54 @@ public:
     void acknowledgePowerdown();
 
     //==============================================================================
+    // Effects, display parameters and the device's notifications
+
+    /** The catalogue's record of the model the device is now (the emulated one on an emulating
+        device); null when the server lists none. */
+    ServerModelInfo* getCurrentModel() const;
+
+    /** The emulatable model with the id (255: the one emulated now); null unless the device emulates. */
+    EmulatableModel* findEmulatableModel (uint32_t modelId) const;
+
+    /** Asks for the song list names from first to last and waits; the reply names its own range. */
+    void requestSonglistNames (uint32_t first, uint32_t last);
+
+    /** Asks the device for the display parameters of the editing patch's slots (255: all of them),
+        after delayMs; only while Connected. Requests are serialised by the display-parameter lock,
+        held while they wait. A failed request ends the refresh silently. async runs it on a tracked
+        thread of its own and returns at once. */
+    void requestFxDisplayParams (uint8_t slot, bool async, uint32_t delayMs);
+
+    /** Selects the patch on the device (unless skipSelect) and has the device send its edit buffer,
+        which becomes the editing patch; import writes the patch to the device first. Waits for each
+        command; a failure skips the rest. Always ends with editingPatchChanged. */
+    void selectEditingPatch (const DevicePatch& patch, bool import, bool skipSelect);
+
+    /** Reads the device's effect list and every module the catalogue lacks, then restores outdated
+        modules (UpgradingFx meanwhile) and tells effectsUpdated. A list entry that is free, whose
+        name is no plain file name, or whose module cannot be read or stored is left out and clears
+        the effects-read flag. Throws when the list file cannot be read. */
+    void getFxParamInfo (bool disableUi);
+
+    /** Reads the record's module file from the device and parses it into the record; the caller's
+        copy of the read, null on any failure. */
+    Command* readVfxFromDevice (VfxEffect* effect);
+
+    /** Front panel off or on, on an embedded device; failures are swallowed. */
+    void disableHwUi (bool disable);
+
+    /** Counts the patches' uses of each installed effect and lists each patch's missing effects;
+        with markIncompatible the current model's effects the device cannot run are marked. Tells
+        effectListChanged. */
+    void countFxUsage (bool markIncompatible);
+
+    /** Copies, taken under the model lock. */
+    std::vector<FxParamInfo> getDisplayParams() const;
+    FxGlobalData getFxGlobals() const;
+    SongList getSongList() const;
+    IrSlotList getIrSlots() const;
+    RhythmLooperInfo getLooperInfo() const;
+
     // Patches (TWPatches.cpp)
 
     /** Rebuilds the patch list from the device: empties it, then executes "Patch Load" for each index
@@ -340,6 +395,12 @@ public:
     void deleteEffectUnit (uint8_t unit);
     void moveEffectUnit (uint8_t from, uint8_t to);
 
+    /** Makes the patch the editing patch for the views, on a tracked thread: selects it on the device
+        (unless alreadySelected) and has it dumped (selectEditingPatch), then makes it the editing index
+        and clears the pending index. The patch already being edited, without import and without a
+        pending reselection, only tells editingPatchChanged. */
+    void SelectEditingPatch (const DevicePatch& patch, bool import, bool alreadySelected);
+
     /** Auditions the patch: "Patch Select" with its data packed to the patch data size and the CRC,
         queued; remembered as the audition index. */
     void selectPatch (const DevicePatch& patch);
@@ -358,53 +419,117 @@ public:
     void SetGlobalParam (uint8_t id, uint32_t value);
 
     //==============================================================================
-    // Effects, display parameters and the device's notifications
+    // Patch writes and saves (TWPatchWrites.cpp)
 
-    /** The catalogue's record of the model the device is now (the emulated one on an emulating
-        device); null when the server lists none. */
-    ServerModelInfo* getCurrentModel();
+    /** What Save does: store the device's edit buffer in a slot, or read the edit buffer again. */
+    enum class SaveCommand
+    {
+        saveToSlot = 1,
+        reloadEditBuffer = 2
+    };
 
-    /** The emulatable model with the id (255: the one emulated now); null unless the device emulates. */
-    EmulatableModel* findEmulatableModel (uint32_t modelId);
+    /** Called once when a list write has ended, on its thread, after patchListChanged. */
+    using PatchWriteCompletion = std::function<void (const PatchWriteOutcome&)>;
 
-    /** Asks for the song list names from first to last and waits; the reply names its own range. */
-    void requestSonglistNames (uint32_t first, uint32_t last);
+    /** Writes the patch (null: every changed patch, renumbered first) to its slot. With nameOnly only
+        the ten name characters go, each waited for; false when any of them failed. Otherwise false, with
+        nothing sent or stored, for a patch the device cannot take or a slot outside the patch list.
+        While the editor page is shown the patch is queued as an import. Through "Patch Write Only" the
+        write always waits; the patch is stored in the patch list, its changed flag cleared, only once the
+        device acknowledged it with code 0. Through "Patch Write" (and for all patches) it is queued when
+        enqueue is set, else waited for. A waited write that fails throws (recorded in the error list) and
+        leaves the listed record and its flag as they were. Not on the MIDI input thread. */
+    bool WritePatch (DevicePatch* patch, bool nameOnly, bool throughPatchWrite, uint8_t disableUi,
+                     bool enqueue);
 
-    /** Asks the device for the display parameters of the editing patch's slots (255: all of them),
-        after delayMs; only while Connected. Requests are serialised by the display-parameter lock,
-        held while they wait. A failed request ends the refresh silently. async runs it on a tracked
-        thread of its own and returns at once. */
-    void requestFxDisplayParams (uint8_t slot, bool async, uint32_t delayMs);
+    /** Writes the patches in order on a tracked thread, between "Disable Audio" and "Enable Audio"
+        (names only while the editor page is shown). It stops at the first failure; "Enable Audio" and
+        patchListChanged (callSync, on that thread) follow in any case, then the completion. */
+    void WritePatch (std::vector<DevicePatch>& patches, PatchWriteCompletion completion = nullptr);
 
-    /** Selects the patch on the device (unless skipSelect) and has the device send its edit buffer,
-        which becomes the editing patch; import writes the patch to the device first. Waits for each
-        command; a failure skips the rest. Always ends with editingPatchChanged. */
-    void selectEditingPatch (const DevicePatch& patch, bool import, bool skipSelect);
+    /** As the list above for patch files, file i into slot i, under the disconnect lock. A file that
+        cannot be read or parsed, or a slot outside the list, ends the list as a failure. */
+    void WritePatch (std::vector<juce::File>& files, std::vector<unsigned int> slots,
+                     PatchWriteCompletion completion = nullptr);
 
-    /** Reads the device's effect list and every module the catalogue lacks, then restores outdated
-        modules (UpgradingFx meanwhile) and tells effectsUpdated. A list entry that is free, whose
-        name is no plain file name, or whose module cannot be read or stored is left out and clears
-        the effects-read flag. Throws when the list file cannot be read. */
-    void getFxParamInfo (bool disableUi);
+    /** Reads and parses the file and writes it to the slot with the first WritePatch, storing it there
+        once written. False when the file cannot be read or parsed, the slot is outside the list or the
+        write refused it; a failed waited write throws. */
+    bool writePatchFileToSlot (const juce::File& file, uint32_t slot, bool throughPatchWrite,
+                               uint8_t disableUi);
 
-    /** Reads the record's module file from the device and parses it into the record; the caller's
-        copy of the read, null on any failure. */
-    Command* readVfxFromDevice (VfxEffect* effect);
+    /** saveToSlot: "Patch Save" of the slot (-1: the editing index), waited for. reloadEditBuffer with
+        a slot of 0 or more: "FX Edit Patch Dump", waited for, then editingPatchChanged. Failures are
+        logged and swallowed. */
+    void Save (SaveCommand command, int slot);
 
-    /** Front panel off or on, on an embedded device; failures are swallowed. */
-    void disableHwUi (bool disable);
+    /** Whether the editing patch differs from its unedited copy in what the device plays: the name,
+        units, ids and patch values 0 to 8, 14 to 18 and 20 to 24 (not the comment). Only while edits
+        are compared, and, on a device that is not embedded, while the editor page is shown. */
+    bool isEditingPatchModified() const;
 
-    /** Counts the patches' uses of each installed effect and lists each patch's missing effects;
-        with markIncompatible the current model's effects the device cannot run are marked. Tells
-        effectListChanged. */
-    void countFxUsage (bool markIncompatible);
+    /** The patch's record against the device's patch record by isVersionCompatible. */
+    bool isPatchCompatible (const DevicePatch& patch) const;
 
-    /** Copies, taken under the model lock. */
-    std::vector<FxParamInfo> getDisplayParams() const;
-    FxGlobalData getFxGlobals() const;
-    SongList getSongList() const;
-    IrSlotList getIrSlots() const;
-    RhythmLooperInfo getLooperInfo() const;
+    /** The slot's label as the device numbers its patches (bank-page-number, or a plain number). */
+    std::string getPatchNumberString (uint32_t index) const;
+
+    //==============================================================================
+    // App screens, tuner mode and small queries (TWScreens.cpp)
+
+    /** Tells the device which page the application shows: 8, 9 and 11 put an embedded device into
+        asynchronous mode (waited for and checked; false when that fails), 10 sends nothing, any other
+        screen goes as "App Screen Change", checked when wait is set (false on failure). Nothing is sent
+        unless Connected. Message thread. */
+    bool setAppScreen (uint32_t screen, bool wait);
+
+    /** 0 queues "Enter Tuner", 1 "Leave Tuner"; any other mode sends nothing. */
+    void setTunerMode (int mode);
+
+    /** The name of the device's model in the server's catalogue; "---" when it has none. */
+    std::string getCurrentModelName() const;
+
+    /** The clip's effects' DSP loads as a percentage of the device's DSP capacity; 0 while the
+        capacity is not known. */
+    float getDspLoadPercent (const ClipData& clip) const;
+
+    //==============================================================================
+    // Clip files and clip import (TWClips.cpp)
+
+    /** Writes the clip through a temporary beside the file, renamed over it once complete; the file,
+        or an empty File when it could not be written (the previous copy then stays). */
+    juce::File writeClipFile (juce::File file, const ClipData& clip);
+
+    /** The editing patch's units firstUnit up to endUnit as a clip, written to the file; an empty
+        File when there is no editing patch, no patch data, or the write failed. */
+    juce::File createClipFromEditingPatch (juce::File file, const std::string& name, uint8_t firstUnit,
+                                           uint8_t endUnit);
+
+    /** Reads the file into out (passed empty) and resolves its ids through the catalogue's record of
+        the device's model: 1 gives nothing, an unlisted 0 the Bypass record, an unlisted 0xFFFFFFFF
+        the Invalid record. False for a missing, empty or malformed file. */
+    bool readClipFile (const juce::File& file, ClipData* out);
+
+    /** The clip's masks share nothing with the device's patch record, or one of its effects is
+        invalid or not for this device. */
+    bool clipHasIncompatibleEffects (const ClipData& clip) const;
+
+    /** Whether the clip may be dropped on the editing patch: compatible, and every effect placeable
+        in every slot. */
+    bool isClipCompatible (const ClipData& clip) const;
+
+    /** Whether the effect may occupy the slot of the editing patch (a slot past its ids: one to be
+        added, only while Connected and below the unit limit). */
+    bool canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const;
+
+    /** Splices the clip into the editing patch after unit afterUnit and sends it as an import. When
+        the patch would exceed the device's slots, empty slots are deleted on the device first, the
+        highest first, with the delegates switched off while each deletion runs. False, with nothing
+        changed, without an editing patch, for a clip without records, whose ids and records differ in
+        number or whose records differ in size from the patch's, or with too few empty slots; false
+        after changes on the device when a deletion or the send fails. Waits; not on the MIDI input
+        thread. */
+    bool importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit);
 
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */
@@ -513,6 +638,26 @@ private:
         lock that keeps the writer from freeing it meanwhile. */
     void withWriteBlock (uint64_t token, const std::function<void (const juce::MemoryBlock*)>& f);
 
+    // Effect replies (TWEffects.cpp)
+    void onFxProductInfo (Command& command);
+    void onFxGlobalData (Command& command);
+    void onFxParamInfo (Command& command);
+    void onFxEditPatchDump (Command& command);
+    void onFxDisplayParam (Command& command);
+
+    // Device notifications (TWNotifications.cpp)
+    void onSongList (Command& command);
+    void onIrInfo (Command& command);
+    void reconnectHw();
+    // Effect installation, device files and firmware
+    /** writeVfxList's waited run; the caller holds the effect-list write flag. */
+    uint32_t writeVfxListHeld (const std::vector<VfxEffect*>& effects, FxCmd command);
+    /** Writes the list bytes as the device's effect list, once more when the first write fails;
+        false, recorded, and the list due again at the next list write when both fail. */
+    bool writeEffectListFile (const juce::MemoryBlock& list);
+    void receiveDeviceFileNow (const std::string& name);
+    /** analyzeIR's body; the caller holds the device-operation lock. */
+    bool analyzeIRHeld (uint16_t slot, std::string name);
     // Patch replies (TWPatches.cpp)
     static const BranchTable& patchBranches();
     static const BranchTable& patchRequestBuilders();
@@ -537,6 +682,9 @@ private:
     /** Fills the command's own request with the patch's address, its data packed to the data size and
         the CRC, and clears its changed flag; the caller holds the model lock. */
     static void buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch);
+    /** A patch's data message body: its address, the data size, the data padded to that size and
+        packed, and the CRC of the padded data. */
+    static std::vector<uint8_t> patchDataPayload (const PatchBank& bank, const DevicePatch& patch);
     bool checkBasicResponse (Command& command);
     /** The display parameters of a slot (255: all) after delayMs; async on a thread of its own. */
     void refreshDisplayParams (uint8_t slot, bool async, uint32_t delayMs);
@@ -545,29 +693,16 @@ private:
     /** 100 when the test holds, else 10. */
     static uint8_t patchModuleFor (bool test) { return test ? 100 : 10; }
 
-    // Effect replies (TWEffects.cpp)
-    void onFxProductInfo (Command& command);
-    void onFxGlobalData (Command& command);
-    void onFxParamInfo (Command& command);
-    void onFxEditPatchDump (Command& command);
-    void onFxDisplayParam (Command& command);
+    // Patch writes (TWPatchWrites.cpp)
+    /** "Enable Audio", waited for; a failure is logged. */
+    void enableAudioAfterList();
+    /** The end of a list write: "Enable Audio" (unless sent already), the usage count, patchListChanged
+        on this thread, then the completion. */
+    void finishPatchList (const PatchWriteOutcome& outcome, const PatchWriteCompletion& completion,
+                          bool enableAudio = true);
 
-    // Device notifications (TWNotifications.cpp)
-    void onSongList (Command& command);
-    void onIrInfo (Command& command);
-    void reconnectHw();
-
-    // Effect installation, device files and firmware
-    /** writeVfxList's waited run; the caller holds the effect-list write flag. */
-    uint32_t writeVfxListHeld (const std::vector<VfxEffect*>& effects, FxCmd command);
-    /** Writes the list bytes as the device's effect list, once more when the first write fails;
-        false, recorded, and the list due again at the next list write when both fail. */
-    bool writeEffectListFile (const juce::MemoryBlock& list);
-    /** The catalogue record of the model the device is, for its icons and its firmware. */
-    ServerModelInfo* installationModel() const;
-    void receiveDeviceFileNow (const std::string& name);
-    /** analyzeIR's body; the caller holds the device-operation lock. */
-    bool analyzeIRHeld (uint16_t slot, std::string name);
+    // Clips and small queries (TWClips.cpp, TWScreens.cpp)
+    bool effectSuitsDevice (const VfxEffect& effect) const;
 
     // Connection (TWConnect.cpp)
     /** The sequence after the ports are open; false when it ended without a report (a model the

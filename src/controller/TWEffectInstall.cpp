@@ -139,7 +139,10 @@ uint32_t TW::writeVfxListHeld (const std::vector<VfxEffect*>& effects, FxCmd com
         executeCommand (space);
 
         if (getState() != DeviceState::Unloading)
+        {
+            countFxUsage (false);
             notify ([] (TonewrightDeviceDelegate* d) { d->effectListChanged(); });
+        }
     }
     catch (const std::exception& e)
     {
@@ -192,7 +195,7 @@ bool TW::syncVfxListOnDevice (VfxEffect* effect, FxCmd command)
         debugLog ("Adding effect %s (replace: %d, restore: %d) favorite: %d", effect->getName (true).c_str(),
                   replace ? 1 : 0, edit.restored ? 1 : 0, (int) effect->favourite);
 
-        auto* model = installationModel();
+        auto* model = getCurrentModel();
         if (model != nullptr && highestSetBit (compatibility.generationMask) >= iconGeneration)
         {
             std::string iconName, iconPath;
@@ -356,17 +359,4 @@ void TW::deleteEffectFromDevice (uint32_t effectId)
     withModel ([] (ControllerModel& m) { m.paramInfoLoaded = false; });
     if (auto* effect = findEffectById (getInstalledEffects(), effectId))
         writeVfxList ({ effect }, FxCmd::remove, false);
-}
-
-ServerModelInfo* TW::installationModel() const
-{
-    const auto deviceId = getDeviceId();
-    if (deviceId == emulatingDeviceId)
-    {
-        const auto emulated = getEmulatedModel();
-        for (const auto* candidate : server.getEmulatableModels())
-            if (candidate->modelId == emulated)
-                return server.findModelByName (candidate->modelName);
-    }
-    return server.findModelById (deviceId);
 }

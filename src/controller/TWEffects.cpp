@@ -4,6 +4,7 @@
 #include "catalogue/server/ServerConnection.h"
 #include "catalogue/server/ServerModelInfo.h"
 #include "constants/Utilities.h"
+#include "controller/EditCompareHold.h"
 #include "controller/TWCommandIds.h"
 #include "device/DeviceMessages.h"
 #include "device/SysExCodecs.h"
@@ -67,20 +68,6 @@ int looperStateOf (const std::string& text)
 
 /** Keeps the edit-compare flag cleared while the device writes the editing patch, and restores it
     however the write ends. */
-class EditCompareOff
-{
-public:
-    explicit EditCompareOff (std::atomic<bool>& f)
-        : flag (f)
-        , saved (f.exchange (false))
-    {
-    }
-    ~EditCompareOff() { flag = saved; }
-
-private:
-    std::atomic<bool>& flag;
-    bool saved;
-};
 } // namespace
 
 bool TW::fxCommandReceived (Command& command, bool)
@@ -301,7 +288,7 @@ void TW::onFxEditPatchDump (Command& command)
     const juce::MemoryBlock data (unpacked.data(), length);
 
     {
-        EditCompareOff hold (editCompare);
+        EditCompareHold hold (editCompare);
         // Parsed outside the lock: the records ask the controller's answers, which take it.
         auto patch = getEditingPatch();
         if (!patch.has_value())
@@ -417,7 +404,7 @@ void TW::onFxDisplayParam (Command& command)
                 const bool on = std::atoi (text.c_str()) != 0;
                 const bool second = patch->effectIds[slot] == 1;
                 const auto unit = getUnitIndexAtSlot (slot);
-                EditCompareOff hold (editCompare);
+                EditCompareHold hold (editCompare);
                 withModel (
                     [&] (ControllerModel& m)
                     {

@@ -30,7 +30,7 @@ constexpr juce::int64 largestImage = (juce::int64) 64 * 1024 * 1024;
 void TW::updateFirmware()
 {
     const auto version = server.getModelVersionInfo (getDeviceId());
-    auto* model = installationModel();
+    auto* model = getCurrentModel();
     if (version.modelVersion.empty() || model == nullptr)
         return;
 

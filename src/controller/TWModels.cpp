@@ -12,7 +12,7 @@ constexpr uint32_t currentEmulatedModel = 255;
 constexpr uint64_t songlistNameRequest = 0xF00018;
 } // namespace
 
-EmulatableModel* TW::findEmulatableModel (uint32_t modelId)
+EmulatableModel* TW::findEmulatableModel (uint32_t modelId) const
 {
     if (modelId == currentEmulatedModel)
         modelId = getEmulatedModel();
@@ -25,7 +25,7 @@ EmulatableModel* TW::findEmulatableModel (uint32_t modelId)
     return nullptr;
 }
 
-ServerModelInfo* TW::getCurrentModel()
+ServerModelInfo* TW::getCurrentModel() const
 {
     if (const auto* emulated = findEmulatableModel (currentEmulatedModel))
         return server.findModelByName (emulated->modelName);

@@ -382,6 +382,36 @@ void TW::moveEffectUnit (uint8_t from, uint8_t to)
                             { effectParamChange (destination * 128 + source, 9, module, true); });
 }
 
+void TW::SelectEditingPatch (const DevicePatch& patch, bool import, bool alreadySelected)
+{
+    const auto reselect = withModel (
+        [&patch, import] (ControllerModel& m)
+        {
+            const bool again = m.reselect || m.patchBank.editingIndex != (int32_t) patch.index || import;
+            if (again)
+                m.reselect = false;
+            return again;
+        });
+
+    if (!reselect)
+    {
+        notify ([] (TonewrightDeviceDelegate* d) { d->editingPatchChanged(); });
+        return;
+    }
+
+    operationThreads.start (
+        [this, patch, import, alreadySelected]
+        {
+            selectEditingPatch (patch, import, alreadySelected);
+            withModel (
+                [&patch] (ControllerModel& m)
+                {
+                    m.patchBank.editingIndex = (int32_t) patch.index;
+                    m.patchBank.pendingIndex = -1;
+                });
+        });
+}
+
 void TW::selectPatch (const DevicePatch& patch)
 {
     const auto dataSize = withModel (

@@ -3,6 +3,7 @@
 #include "catalogue/formats/BinaryFormat.h"
 #include "catalogue/formats/PatchData.h"
 #include "constants/Utilities.h"
+#include "controller/EditCompareHold.h"
 #include "controller/PatchCommandIds.h"
 #include "device/BasicRespondence.h"
 #include "device/DeviceMessages.h"
@@ -47,22 +48,6 @@ juce::MemoryBlock unpackPatchData (const SysExMessage& reply, uint32_t pos)
 }
 
 /** Clears the edit-compare flag for its scope and puts the saved value back on every way out. */
-class EditCompareHold
-{
-public:
-    explicit EditCompareHold (std::atomic<bool>& f)
-        : flag (f)
-        , saved (f.exchange (false))
-    {
-    }
-    ~EditCompareHold() { flag = saved; }
-    EditCompareHold (const EditCompareHold&) = delete;
-    EditCompareHold& operator= (const EditCompareHold&) = delete;
-
-private:
-    std::atomic<bool>& flag;
-    bool saved;
-};
 
 DevicePatch* editingPatchOf (ControllerModel& m)
 {
@@ -164,11 +149,13 @@ void TW::refreshDisplayParams (uint8_t slot, bool async, uint32_t delayMs)
 {
     debugLog ("Display parameters of slot %d requested (async %d, delay %d ms)", (int) slot, async ? 1 : 0,
               (int) delayMs);
+    requestFxDisplayParams (slot, async, delayMs);
 }
 
 void TW::recountEffectUsage()
 {
     debugLog ("Effect usage recounted");
+    countFxUsage (false);
 }
 
 void TW::onParameterMessage (Command& command)
@@ -719,15 +706,12 @@ bool TW::checkBasicResponse (Command& command)
     return true;
 }
 
-void TW::buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch)
+std::vector<uint8_t> TW::patchDataPayload (const PatchBank& bank, const DevicePatch& patch)
 {
-    patch.changed = 0;
-    command.request = CommandRequest();
-
     uint32_t address[3] = {};
     patchIndexToAddress (bank, patch.index, &address[0], &address[1], &address[2]);
 
-    auto& data = command.request.data;
+    std::vector<uint8_t> data;
     for (const auto value : { address[0], address[1], address[2], (uint32_t) bank.patchDataSize })
     {
         data.push_back ((uint8_t) (value & 0x7F));
@@ -741,6 +725,14 @@ void TW::buildPatchDataPayload (const PatchBank& bank, Command& command, DeviceP
     const auto* bytes = static_cast<const uint8_t*> (packed.getData());
     data.insert (data.end(), bytes, bytes + packed.getSize());
     appendUInt32As7Bit (data, crc);
+    return data;
+}
+
+void TW::buildPatchDataPayload (const PatchBank& bank, Command& command, DevicePatch& patch)
+{
+    patch.changed = 0;
+    command.request = CommandRequest();
+    command.request.data = patchDataPayload (bank, patch);
 }
 
 void TW::onPatchWrite (Command& command)
@@ -748,6 +740,26 @@ void TW::onPatchWrite (Command& command)
     checkBasicResponse (command);
 
     const auto state = command.getState();
+
+    // Patch writes: a patch keeps its changed flag until the device has acknowledged its data.
+    if (state == CommandState::Processing && command.nextResponseIndex == 2 && command.request.userData != 0)
+    {
+        const auto acknowledged = (uint32_t) (command.request.userData - 1);
+        command.request.userData = 0;
+        withModel (
+            [acknowledged] (ControllerModel& m)
+            {
+                for (auto& patch : m.patchBank.patches)
+                    if (patch.index == acknowledged)
+                        patch.changed = 0;
+            });
+    }
+    const auto sendUntilAcknowledged = [&command] (DevicePatch& patch)
+    {
+        patch.changed = 1;
+        command.request.userData = (uint64_t) patch.index + 1;
+    };
+
     if (state == CommandState::Completed)
     {
         operationThreads.start (
@@ -784,7 +796,8 @@ void TW::onPatchWrite (Command& command)
                 auto* patch = find (command.context.value);
                 if (patch == nullptr || patch->changed == 0)
                     return skipData();
-                return buildPatchDataPayload (m.patchBank, command, *patch);
+                buildPatchDataPayload (m.patchBank, command, *patch);
+                return sendUntilAcknowledged (*patch);
             }
 
             DevicePatch* patch = nullptr;
@@ -803,6 +816,7 @@ void TW::onPatchWrite (Command& command)
                 command.nextRequestIndex = 1;
             }
             buildPatchDataPayload (m.patchBank, command, *patch);
+            sendUntilAcknowledged (*patch);
         });
 }
 

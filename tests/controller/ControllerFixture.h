@@ -145,6 +145,16 @@ protected:
         return messages;
     }
 
+    /** How many of the messages the device received are exactly these bytes. */
+    size_t countReceived (const std::string& hex) const
+    {
+        const auto bytes = hexBytes (hex);
+        size_t n = 0;
+        for (const auto& message : received())
+            n += message == bytes ? 1u : 0u;
+        return n;
+    }
+
     /** Lets every broadcast started so far reach the delegate. */
     void drainBroadcasts() { controller->waitForCalls(); }
 

@@ -58,6 +58,10 @@ protected:
             {
                 m.patchBank.patches = { patch };
                 m.patchBank.editingIndex = 0;
+                // A selection needs the layout that "Patch Info" gives.
+                m.patchBank.patchCount = 10;
+                m.patchBank.patchesPerBank = 10;
+                m.patchBank.patchesPerPage = 10;
             });
     }
 
@@ -71,15 +75,6 @@ protected:
                 found.push_back (
                     toHex (Bytes (message.begin() + (std::ptrdiff_t) prefix.size(), message.end() - 1)));
         return found;
-    }
-
-    size_t countReceived (const std::string& hex) const
-    {
-        const auto bytes = hexBytes (hex);
-        size_t n = 0;
-        for (const auto& message : received())
-            n += message == bytes ? 1u : 0u;
-        return n;
     }
 };
 
@@ -155,6 +150,7 @@ TEST_F (DisplayParamsTest, AFailingSelectionStillTellsTheViewsAndSendsNoDumpRequ
     edit (patch);
 
     // The device does not echo the bank select and program change: the selection times out.
+    model.faults().stopAnsweringAfter (0);
     controller->selectEditingPatch (patch, false, false);
     ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", 1));
     ASSERT_TRUE (device.waitForIdle());
@@ -171,6 +167,46 @@ TEST_F (DisplayParamsTest, ASelectionWithoutSelectAsksForTheDumpOnly)
     controller->selectEditingPatch (patch, false, true);
     ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", 1));
     ASSERT_TRUE (device.waitForIdle());
-    EXPECT_EQ (received(), std::vector<Bytes> ({ hexBytes (dumpRequest) }));
+    // The dump request, then the host's acknowledgement of the dump.
+    EXPECT_EQ (received(),
+               std::vector<Bytes> ({ hexBytes (dumpRequest), hexBytes ("F0 52 00 6E 00 00 F7") }));
+}
+TEST_F (DisplayParamsTest, TheViewsSelectionSelectsAnotherPatchAndOnlyTellsForTheSameOne)
+{
+    connectDevice();
+    auto first = patchOf (2);
+    auto second = patchOf (2);
+    second.index = 1;
+    controller->withModel (
+        [&] (ControllerModel& m)
+        {
+            m.patchBank.patches = { first, second };
+            m.patchBank.editingIndex = 0;
+            m.patchBank.pendingIndex = 1;
+            m.patchBank.patchCount = 10;
+            m.patchBank.patchesPerBank = 10;
+            m.patchBank.patchesPerPage = 10;
+        });
+
+    controller->SelectEditingPatch (second, false, false);
+    ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", 1));
+    ASSERT_TRUE (pumpUntil (
+        [this] {
+            return controller->withModel ([] (ControllerModel& m) { return m.patchBank.editingIndex; }) == 1;
+        }));
+    ASSERT_TRUE (device.waitForIdle());
+    EXPECT_EQ (countReceived ("B0 00 00"), 1u);
+    EXPECT_EQ (countReceived ("B0 20 00"), 1u);
+    EXPECT_EQ (countReceived ("C0 01"), 1u);
+    // The echo of the selection is followed as a selection on the device, which asks for its own dump.
+    EXPECT_GE (countReceived (dumpRequest), 1u);
+    EXPECT_EQ (controller->withModel ([] (ControllerModel& m) { return m.patchBank.pendingIndex; }), -1);
+
+    // The patch being edited, without import or a pending reselection: the views are told, nothing is sent.
+    device.clearReceived();
+    controller->SelectEditingPatch (second, false, false);
+    ASSERT_TRUE (delegate.waitFor ("editingPatchChanged", 2));
+    ASSERT_TRUE (device.waitForIdle());
+    EXPECT_TRUE (received().empty());
 }
 } // namespace

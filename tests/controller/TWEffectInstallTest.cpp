@@ -2,6 +2,7 @@
 #include "catalogue/effects/VfxEffectList.h"
 #include "catalogue/formats/FxListFile.h"
 #include "constants/ServerLocations.h"
+#include "support/FakePatchContext.h"
 #include "support/FxListBuilder.h"
 #include "support/TestEnvironment.h"
 #include "support/VfxFileBuilder.h"
@@ -125,15 +126,24 @@ protected:
         return record;
     }
 
-    /** Serves the model with colour icons; the record gets its icon file. */
-    void useColourIcons (VfxEffect* record)
+    /** Serves the model with icons of the extension ("svg" or "VKM"); the record gets its icon file,
+        a colour icon of its own or the device icon of the model's record. */
+    void useIcons (VfxEffect* record, const std::string& extension)
     {
-        server.processServerInfo (
-            R"({"models":[{"modelId":"6E001000","modelName":"RKV-9","coloricon_extension":"svg","effects":[]}]})",
-            false);
-        const auto icon = TestEnvironment::home().getChildFile (record->getFileBaseName() + ".svg");
+        if (server.findModelById (0x6E001000) == nullptr)
+            server.processServerInfo (
+                R"({"models":[{"modelId":"6E001000","modelName":"RKV-9","effects":[]}]})", false);
+        server.findModelById (0x6E001000)->coloricon_extension = extension;
+        const auto icon = TestEnvironment::home().getChildFile (record->getFileBaseName() + "." + extension);
         ASSERT_TRUE (writeBytesToFile (icon, Bytes (300, 's')));
-        record->icon.svgPath = icon.getFullPathName().toStdString();
+        const auto path = icon.getFullPathName().toStdString();
+        if (extension == "svg")
+            record->icon.svgPath = path;
+        else
+        {
+            server.findModelById (0x6E001000)->effects.findById (record->effectId, 0, true);
+            record->icon.deviceIconPath = path;
+        }
     }
 
     Bytes deviceList() { return model.flash().file (fxListFileName).value_or (Bytes{}); }
@@ -163,28 +173,42 @@ protected:
 
 TEST_F (EffectInstallTest, AnAddSendsIconModuleAndListThenFlushesAndAsksForSpace)
 {
-    auto* delay = effect ("DELAY", delayId);
-    useColourIcons (delay);
+    for (const std::string extension : { "svg", "VKM" })
+    {
+        SCOPED_TRACE (extension);
+        auto* delay = effect ("DELAY", delayId);
+        useIcons (delay, extension);
+        const auto icon = "DELAY." + extension;
+        setList (list);
+        device.clearReceived();
+        model.flash().removeFile ("DELAY.VF2");
 
-    EXPECT_EQ (controller->writeVfxList ({ delay }, TW::FxCmd::add, true), 1u);
+        EXPECT_EQ (controller->writeVfxList ({ delay }, TW::FxCmd::add, true), 1u);
 
-    EXPECT_EQ (transfers (received()),
-               joined ({ "unlink DELAY.svg", "open DELAY.svg", "unlink DELAY.VF2", "open DELAY.VF2" },
-                       listWriteAndAfter()));
-    EXPECT_EQ (model.flash().file ("DELAY.VF2"), moduleBytes["DELAY"]);
-    EXPECT_EQ (model.flash().file ("DELAY.svg"), Bytes (300, 's'));
-    EXPECT_EQ (deviceIds(), (std::vector<uint32_t>{ compId, delayId }));
-    EXPECT_EQ (toBytes (controller->withModel ([] (const ControllerModel& m) { return m.effectListFile; })),
-               deviceList());
-    EXPECT_EQ (delay->installState, (uint32_t) VfxEffect::installed);
-    EXPECT_NE (findEffectById (controller->getInstalledEffects(), delayId), nullptr);
-    EXPECT_TRUE (model.protocolErrors().empty()) << model.protocolErrors().front();
+        EXPECT_EQ (transfers (received()),
+                   joined ({ "unlink " + icon, "open " + icon, "unlink DELAY.VF2", "open DELAY.VF2" },
+                           listWriteAndAfter()));
+        EXPECT_EQ (model.flash().file ("DELAY.VF2"), moduleBytes["DELAY"]);
+        EXPECT_EQ (model.flash().file (icon), Bytes (300, 's'));
+        EXPECT_EQ (deviceIds(), (std::vector<uint32_t>{ compId, delayId }));
+        EXPECT_EQ (
+            toBytes (controller->withModel ([] (const ControllerModel& m) { return m.effectListFile; })),
+            deviceList());
+        EXPECT_EQ (delay->installState, (uint32_t) VfxEffect::installed);
+        EXPECT_NE (findEffectById (controller->getInstalledEffects(), delayId), nullptr);
+        EXPECT_TRUE (model.protocolErrors().empty()) << model.protocolErrors().front();
+
+        // Listed and installed now: a second add sends nothing and counts nothing.
+        device.clearReceived();
+        EXPECT_EQ (controller->writeVfxList ({ delay }, TW::FxCmd::add, true), 0u);
+        EXPECT_EQ (transfers (received()), (std::vector<std::string>{ "flush", "space" }));
+        controller->withModel (
+            [] (ControllerModel& m) {
+                m.engine.installedEffects.remove (
+                    findEffectById (m.engine.installedEffects.snapshot(), delayId));
+            });
+    }
     ASSERT_TRUE (delegate.waitFor ("effectListChanged", 1));
-
-    // Listed and installed now: a second add sends nothing and counts nothing.
-    device.clearReceived();
-    EXPECT_EQ (controller->writeVfxList ({ delay }, TW::FxCmd::add, true), 0u);
-    EXPECT_EQ (transfers (received()), (std::vector<std::string>{ "flush", "space" }));
 }
 
 TEST_F (EffectInstallTest, ADeleteUnlinksModuleAndIconThenWritesTheListAndAddingAgainRestoresTheEntry)
@@ -310,11 +334,28 @@ TEST_F (EffectInstallTest, ARefusedListWriteIsRetriedAndKeptForTheNextWrite)
     EXPECT_EQ (deviceIds(), (std::vector<uint32_t>{ compId, delayId, reverbId }));
 }
 
-TEST_F (EffectInstallTest, MissingEffectsAreAKeptList)
+TEST_F (EffectInstallTest, MissingEffectsAreThePatchsModelEffectsNotInstalledAndAreKept)
 {
+    auto* comp = installedEffect ("COMP", compId);
+    auto* delay = effect ("DELAY", delayId);
+    auto* reverb = effect ("REVERB", reverbId);
+    reverb->installState = VfxEffect::deleted;
+    const FakePatchContext context (
+        [&] (FakePatchContext::Answers& a) {
+            a.model = { { compId, comp }, { delayId, delay }, { reverbId, reverb } };
+        });
+
     DevicePatch patch;
-    EXPECT_FALSE (controller->collectMissingEffects (patch)) << "no current model, nothing missing";
-    patch.missingEffectIds = { delayId };
+    patch.effectIds = { compId, 0, delayId, reverbId };
     EXPECT_TRUE (controller->collectMissingEffects (patch));
-    EXPECT_EQ (patch.missingEffectIds, (std::vector<uint32_t>{ delayId }));
+    EXPECT_EQ (patch.missingEffectIds, (std::vector<uint32_t>{ delayId, reverbId }));
+
+    // A filled list is kept as it is.
+    delay->installState = VfxEffect::installed;
+    EXPECT_TRUE (controller->collectMissingEffects (patch));
+    EXPECT_EQ (patch.missingEffectIds, (std::vector<uint32_t>{ delayId, reverbId }));
+
+    DevicePatch installedOnly;
+    installedOnly.effectIds = { compId };
+    EXPECT_FALSE (controller->collectMissingEffects (installedOnly));
 }

@@ -317,7 +317,8 @@ TEST_F (FileSystemFixture, ATransferTheDeviceStartsIsAcknowledgedChunkByChunk)
         SCOPED_TRACE (c.what);
         device.clearReceived();
         const auto contents = pattern (1000, 9);
-        model.startFileTransfer ("PATCH.VF2", contents);
+        // The test plays the host's side itself, so the device does not announce the file.
+        model.startFileTransfer ("PATCH.VF2", contents, 1, false);
 
         // What the host answers the device's open with: 20, 14-bit 0 and 4, its file id, status 0.
         Bytes open{ 0x20 };

@@ -85,6 +85,8 @@ TEST_F (ImpulseResponseTest, ANameIsSentAsNineBytesAndKeptAsSent)
     const Case cases[] = {
         { 130, "ABCDEFGHIJK", "02 01 41 42 43 44 45 46 47 48 49", "ABCDEFGHI" },
         { 5, "Room", "05 00 52 6F 6F 6D 00 00 00 00 00", "Room" },
+        // Bytes with the top bit set would end the message early.
+        { 6, "Caf\xC3\xA9", "06 00 43 61 66 3F 3F 00 00 00 00", "Caf??" },
     };
     for (const auto& c : cases)
     {

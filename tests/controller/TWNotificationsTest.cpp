@@ -1,9 +1,11 @@
 #include "ControllerFixture.h"
+#include "platform/PlatformFolders.h"
 #include "support/DebugLogCapture.h"
 #include "support/DeviceCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -45,15 +47,6 @@ protected:
         const auto* run = controller->executeCommand (request);
         EXPECT_EQ (run->getState(), CommandState::Completed);
         return controller->getIrSlots();
-    }
-
-    size_t countReceived (const std::string& hex) const
-    {
-        const auto bytes = hexBytes (hex);
-        size_t n = 0;
-        for (const auto& message : received())
-            n += message == bytes ? 1u : 0u;
-        return n;
     }
 };
 
@@ -214,17 +207,29 @@ TEST_F (NotificationsTest, EachNoticeReachesItsCallbackWithItsCode)
 
 TEST_F (NotificationsTest, PowerDownAndFileRequestsAreHandedOn)
 {
-    DebugLogCapture log;
+    const auto powerDownDone = hexBytes ("F0 52 00 6E 64 2D F7");
     model.effects().send (Notice::powerDown);
-    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Device power-down announced"); }));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto sent = received();
+            return std::find (sent.begin(), sent.end(), powerDownDone) != sent.end();
+        }));
 
-    // "f_open": the open value, the size, then the name in 12 bytes.
-    auto open = DeviceCodec::maker ({ 0x60, 0x20 });
-    DeviceCodec::put32 (open, 7);
-    DeviceCodec::put32 (open, 100);
-    DeviceCodec::putText (open, "PATCH.VF2", 12);
-    device.sendUnsolicited (DeviceCodec::ended (open));
-    ASSERT_TRUE (pumpUntil ([&] { return log.contains ("Device file request 7 for PATCH.VF2"); }));
+    // "f_open" from the device: the listener starts the receive, and the file lands.
+    const auto target = PlatformFolders::documents().getChildFile ("VORN K615").getChildFile ("PATCH.BIN");
+    target.deleteFile();
+    Bytes contents (1000);
+    for (size_t i = 0; i < contents.size(); ++i)
+        contents[i] = (uint8_t) (i * 7);
+    model.startFileTransfer ("PATCH.BIN", contents);
+    ASSERT_TRUE (model.waitForTransfer());
+    ASSERT_TRUE (pumpUntil ([this] { return model.transfer().updaterDone; }));
+    EXPECT_EQ (model.transfer().closeStatus, 0);
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (target.loadFileAsData (stored));
+    EXPECT_EQ (toBytes (stored), contents);
 }
 
 TEST_F (NotificationsTest, APreselectionAndTheLooperAreStored)

@@ -105,7 +105,9 @@ TEST_F (PatchWriteTest, TheImportTellsTheViewsWithoutHoldingUpTheReplies)
     drainBroadcasts();
     controller->remove (&blocking);
 
-    EXPECT_EQ (model.patches().writtenSlots(), std::vector<uint32_t> ({ 4 }));
+    // An import goes into the device's edit buffer, not into the slot.
+    EXPECT_TRUE (model.patches().writtenSlots().empty());
+    EXPECT_EQ (model.patches().imports().size(), 1u);
     const auto sent = received();
     ASSERT_GE (sent.size(), 3u);
     EXPECT_EQ (sent[0], hexBytes ("F0 52 00 6E 64 0E F7"));

@@ -298,6 +298,8 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
             answerFileSystem (request, replies);
             installerPart.afterFileSystem (request, replies);
         }
+        else if (family == Family::Effects)
+            effectEngine.answer (request, replies);
         else if (family == Family::Patch)
         {
             std::vector<std::string> found;
@@ -306,8 +308,6 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
             for (const auto& what : found)
                 protocolError (what);
         }
-        else if (family == Family::Effects)
-            effectEngine.answer (request, replies);
         else
             answerGeneral (request, replies);
     }
@@ -337,7 +337,12 @@ void DeviceModel::answerGeneral (const Bytes& request, std::vector<Bytes>& repli
         }
     }
     else
+    {
+        // Patch writes: patch data between "Disable UI" and "Enable UI" is an import into the edit buffer.
+        if (request.size() == 7 && request[4] == 0x64 && (request[5] == 0x0E || request[5] == 0x0F))
+            patchMemory.setImporting (request[5] == 0x0E);
         replies.push_back (ended (maker ({ 0x00, 0x00 })));
+    }
 }
 
 void DeviceModel::answerFileSystem (const Bytes& request, std::vector<Bytes>& replies)

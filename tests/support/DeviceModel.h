@@ -4,8 +4,8 @@
 #include "support/DeviceFaultScript.h"
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
-#include "support/DevicePatchMemory.h"
 #include "support/DeviceInstaller.h"
+#include "support/DevicePatchMemory.h"
 #include "support/SimulatedDevice.h"
 
 #include <condition_variable>
@@ -126,13 +126,13 @@ public:
     DeviceIdentityBlock& identity() { return identityBlock; }
     DeviceFaultScript& faults() { return script; }
 
-    // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
-    DevicePatchMemory& patches() { return patchMemory; }
     // Effect engine and the device's notices
     /** The effect engine (DeviceEffectEngine), asked before the general acknowledgements. */
     DeviceEffectEngine& effects() { return effectEngine; }
     // Installation: impulse responses, the firmware image, the power-down handshake (DeviceInstaller).
     DeviceInstaller& installer() { return installerPart; }
+    // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
+    DevicePatchMemory& patches() { return patchMemory; }
 
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
@@ -199,9 +199,9 @@ private:
     DeviceFlash fileSystem;
     DeviceIdentityBlock identityBlock;
     DeviceFaultScript script;
-    DevicePatchMemory patchMemory;
     DeviceEffectEngine effectEngine{ device };
     DeviceInstaller installerPart{ device };
+    DevicePatchMemory patchMemory;
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;

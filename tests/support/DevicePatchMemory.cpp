@@ -3,6 +3,8 @@
 #include "support/DeviceCodec.h"
 #include "support/PatchBuilder.h"
 
+#include <algorithm>
+
 namespace
 {
 using Bytes = DevicePatchMemory::Bytes;
@@ -24,6 +26,12 @@ bool isMaker (const Bytes& request, size_t minimumLength)
 bool isParameterMessage (const Bytes& r)
 {
     return r.size() == 15 && isMaker (r, 15) && r[4] == 0x64 && (r[5] == 0x03 || r[5] == 0x20);
+}
+
+/** 64 0D and the slot's address, three 14-bit values. */
+bool isPatchSave (const Bytes& r)
+{
+    return r.size() == 13 && isMaker (r, 13) && r[4] == 0x64 && r[5] == 0x0D;
 }
 
 bool isSelection (const Bytes& r)
@@ -225,6 +233,9 @@ bool DevicePatchMemory::handles (const Bytes& r) const
         return true;
     if (r.size() == 7 && r[4] == 0x64 && r[5] == 0x13)
         return true;
+    // Patch writes and saves: "Patch Save".
+    if (isPatchSave (r))
+        return true;
     if (r[4] == 0x45)
         return true;
     // The host's ack of an edit-buffer dump.
@@ -238,6 +249,9 @@ void DevicePatchMemory::answer (const Bytes& r, std::vector<Bytes>& replies, std
         return answerParameter (r, replies);
     if (r.size() > 4 && r[0] == 0xF0 && r[4] == 0x45)
         return answerPatchData (r, replies, errors);
+
+    if (isPatchSave (r))
+        return answerPatchSave (r, replies);
 
     std::lock_guard<std::mutex> guard (lock);
     if (isSelection (r))
@@ -312,6 +326,8 @@ void DevicePatchMemory::answerParameter (const Bytes& r, std::vector<Bytes>& rep
     if (message.module == patchModule || message.module == 100)
     {
         const auto p = message.parameter;
+        if (p == deleteParameter && deletesSlots)
+            deleteEditSlotLocked (message.value);
         if (p == addParameter || p == deleteParameter || p == moveParameter)
             replies.push_back (dumpLocked());
         else if (p != windowParameter)
@@ -321,12 +337,17 @@ void DevicePatchMemory::answerParameter (const Bytes& r, std::vector<Bytes>& rep
             replies.push_back (echo);
         }
     }
-    else if (message.module == nameModule)
+    // The second generation's parameter form carries the name in module 95 whatever the patch module.
+    else if (message.module == nameModule || (message.secondForm && message.module == 95))
     {
         if (!edit.has_value())
             edit = patchLocked (current);
         if (message.parameter < nameLength && edit->size() > nameOffset + nameLength)
             (*edit)[nameOffset + message.parameter] = (uint8_t) (message.value & 0xFF);
+        // Each name character is echoed, as the device confirms what it shows.
+        auto echo = r;
+        echo[6] = 1;
+        replies.push_back (echo);
     }
     else if (message.module < 90 && message.parameter == typeParameter)
         replies.push_back (dumpLocked());
@@ -358,8 +379,105 @@ void DevicePatchMemory::answerPatchData (const Bytes& r, std::vector<Bytes>& rep
     if (data.size() != size || crc != DeviceCodec::crc32 (data))
         return refuse ("CRC");
 
+    if (importing)
+    {
+        edit = data;
+        imported.push_back (data);
+        replies.push_back (DeviceCodec::ended (DeviceCodec::maker ({ 0x00, 0x00 })));
+        return;
+    }
     const auto index = indexOf (bank, page, number);
     patches[index] = data;
     written.push_back (index);
     replies.push_back (DeviceCodec::ended (DeviceCodec::maker ({ 0x00, 0x00 })));
+}
+
+//==============================================================================
+// Patch writes and saves
+
+void DevicePatchMemory::answerPatchSave (const Bytes& r, std::vector<Bytes>& replies)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto bank = read14 (r, 6), page = read14 (r, 8), number = read14 (r, 10);
+    const auto index = indexOf (bank, page, number);
+    patches[index] = edit.has_value() ? *edit : patchLocked (current);
+    current = index;
+    saved.push_back (index);
+
+    auto reply = DeviceCodec::maker ({ 0x45 });
+    put14 (reply, bank);
+    put14 (reply, page);
+    put14 (reply, number);
+    put14 (reply, shape.dataSize);
+    const auto body = packedWithCrc (patches[index]);
+    reply.insert (reply.end(), body.begin(), body.end());
+    replies.push_back (DeviceCodec::ended (reply));
+    const auto selection = selectionLocked (index);
+    replies.insert (replies.end(), selection.begin(), selection.end());
+}
+
+std::vector<uint32_t> DevicePatchMemory::savedSlots() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return saved;
+}
+
+void DevicePatchMemory::setDeletesSlots (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    deletesSlots = on;
+}
+
+void DevicePatchMemory::setImporting (bool on)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    importing = on;
+}
+
+std::vector<Bytes> DevicePatchMemory::imports() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return imported;
+}
+
+void DevicePatchMemory::deleteEditSlotLocked (uint32_t slot)
+{
+    if (!edit.has_value())
+        edit = patchLocked (current);
+    auto& d = *edit;
+    const auto u32 = [&d] (size_t at)
+    {
+        return (uint32_t) d[at] | (uint32_t) d[at + 1] << 8 | (uint32_t) d[at + 2] << 16 |
+               (uint32_t) d[at + 3] << 24;
+    };
+    const auto put = [&d] (size_t at, uint32_t v)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            d[at + i] = (uint8_t) (v >> (8 * i));
+    };
+    if (d.size() < 0x24)
+        return;
+    const auto slots = u32 (0x0C);
+    const size_t idsEnd = 0x24 + 4 * (size_t) slots;
+    if (slot >= slots || d.size() < idsEnd)
+        return;
+
+    // The slot table: the first "EDTB" after the ids.
+    const Bytes tag = { 'E', 'D', 'T', 'B' };
+    const auto found = std::search (d.begin() + (std::ptrdiff_t) idsEnd, d.end(), tag.begin(), tag.end());
+    if (found == d.end() || (size_t) (d.end() - found) < 8)
+        return;
+    const auto tableAt = (size_t) (found - d.begin());
+    const auto tableSize = u32 (tableAt + 4);
+    const auto recordSize = tableSize / slots;
+    const auto recordAt = tableAt + 8 + (size_t) slot * recordSize;
+    if (recordAt + recordSize > d.size())
+        return;
+
+    d.erase (d.begin() + (std::ptrdiff_t) recordAt, d.begin() + (std::ptrdiff_t) (recordAt + recordSize));
+    put (tableAt + 4, tableSize - recordSize);
+    d.erase (d.begin() + (std::ptrdiff_t) (0x24 + 4 * slot),
+             d.begin() + (std::ptrdiff_t) (0x24 + 4 * slot + 4));
+    put (0x0C, slots - 1);
+    put (0x04, u32 (0x04) - recordSize - 4);
 }

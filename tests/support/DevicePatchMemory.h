@@ -34,7 +34,7 @@
     as the patch module on every device: the second generation addresses its moves there); the patch module's
     other parameters, except the window (1), are echoed with byte 0 = 1 (with 0 a tempo change would be
     taken as the device's own and give a second event); everything else gets no answer. The name
-    character messages change the edit buffer's name; the other parameters are only recorded.
+    character messages change the edit buffer's name and are echoed; the other parameters are only recorded.
 
     Messages it sends by itself: sendParameter (any parameter message with a chosen byte 0) and
     choosePatch (a selection, then the dump of the chosen patch).
@@ -102,6 +102,18 @@ public:
     /** The slot's patch data message (45), as the device sends a patch it changed. */
     void sendPatch (uint32_t index);
 
+    // Patch writes and saves: "Patch Save" (64 0D b b p p n n) stores the edit buffer in the slot and
+    // answers with the slot's data (as "Patch Load" does) and the slot's selection.
+    /** The slots saved into, in order. */
+    std::vector<uint32_t> savedSlots() const;
+    // Patch data that comes while the user interface is disabled (an import, 64 0E ... 64 0F) goes into
+    // the edit buffer instead of its slot. Once switched on, the patch module's delete (parameter 8)
+    // removes that slot's id and record from the edit buffer before the dump answers it.
+    void setDeletesSlots (bool deletes);
+    void setImporting (bool importing);
+    /** The patches imported into the edit buffer, as they came (padding included). */
+    std::vector<Bytes> imports() const;
+
     /** Whether the request is one of the patch memory's. */
     bool handles (const Bytes& request) const;
     /** The device's side of one request; what it found wrong goes to errors. */
@@ -120,6 +132,14 @@ private:
     void answerParameter (const Bytes& request, std::vector<Bytes>& replies);
     void answerPatchData (const Bytes& request, std::vector<Bytes>& replies,
                           std::vector<std::string>& errors);
+
+    // Patch writes and saves.
+    void answerPatchSave (const Bytes& request, std::vector<Bytes>& replies);
+    std::vector<uint32_t> saved;
+    bool importing = false;
+    bool deletesSlots = false;
+    std::vector<Bytes> imported;
+    void deleteEditSlotLocked (uint32_t slot);
 
     SimulatedDevice& device;
     mutable std::mutex lock;
