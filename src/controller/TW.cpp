@@ -123,6 +123,14 @@ TW::~TW()
     answers->detach();
 }
 
+void TW::shutdown()
+{
+    VornDevice::shutdown();
+    // Their commands fail at once now, so they end soon; the destructor must not meet them.
+    operationThreads.joinAll();
+    waitForCalls();
+}
+
 void TW::setState (DeviceState newState)
 {
     VornDevice::setState (newState);
