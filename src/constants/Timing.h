@@ -27,6 +27,8 @@
     X (firmwareUploadTimeoutMs, 500000)                                                                      \
     /* Patch writes, saves and clip imports */                                                               \
     X (patchWriteTimeoutMs, 10000)                                                                           \
+    /* All Initialize */                                                                                     \
+    X (allInitializeAckTimeoutMs, 40000)                                                                     \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \
