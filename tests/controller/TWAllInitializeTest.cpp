@@ -238,3 +238,34 @@ TEST_P (AllInitializeFailureTest, NoAcknowledgementEndsInErrorWithAudioAndPanelB
 INSTANTIATE_TEST_SUITE_P (Devices, AllInitializeFailureTest, ::testing::Values (false, true),
                           [] (const ::testing::TestParamInfo<bool>& info)
                           { return info.param ? std::string ("Embedded") : std::string ("Plain"); });
+
+TEST_F (AllInitializeTest, ASecondRunWaitsForTheFirstToEnd)
+{
+    useProfile (DeviceProfiles::embedded());
+    connectQuietly();
+
+    controller->AllInitialize();
+    controller->AllInitialize();
+    ASSERT_TRUE (pumpUntil (
+        [this]
+        {
+            const auto states = controller->statesSet();
+            return std::count (states.begin(), states.end(), DeviceState::AllInitializing) == 2 &&
+                   states.back() == DeviceState::Connected;
+        }));
+    ASSERT_TRUE (device.waitForIdle());
+    drainBroadcasts();
+
+    // Each run is whole before the next begins: its "All Init Done" comes before the next front-panel
+    // switch, and the device saw two initializations of its own.
+    const auto s = steps (received());
+    const auto first = std::find (s.begin(), s.end(), "5A");
+    ASSERT_NE (first, s.end());
+    const auto second = std::find (first + 1, s.end(), "5A");
+    ASSERT_NE (second, s.end());
+    const auto done = std::find (first, s.end(), "64 29");
+    EXPECT_LT (done, second);
+    EXPECT_LT (std::find (done, s.end(), "64 0E"), second);
+    EXPECT_EQ (model.initializer().initializeCount(), 2);
+    EXPECT_EQ (model.initializer().doneCount(), 2);
+}
