@@ -29,6 +29,9 @@
     X (patchWriteTimeoutMs, 10000)                                                                           \
     /* All Initialize */                                                                                     \
     X (allInitializeAckTimeoutMs, 40000)                                                                     \
+    /* Emulation change */                                                                                   \
+    X (emulationSendAckTimeoutMs, 40000)                                                                     \
+    X (emulationListWriteWaitMs, 60000)                                                                      \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

@@ -265,7 +265,16 @@ public:
         std::runtime_error. A time-out of 0 or less only takes an acknowledgement that is already in. */
     bool waitForDeviceSignal (const std::string& message, int32_t timeoutMs);
 
-    /** Switches the emulating unit to the model; for now it only logs the request. */
+    /** Switches the emulating unit to the model (TWEmulation.cpp), on a tracked thread under the
+        device-operation lock, and returns at once. It runs only while Connected, with every patch that
+        "Patch Info" counted in the list (a change asked for during a connect waits for it and does
+        nothing when it failed); a model that cannot be found is only logged. With makeBackup the
+        patches and favourites of the model left are stored first, each whole; a failed backup ends in
+        Error before anything is sent. The new model's patch set (the user's backup, else its initial
+        set) is written slot by slot with "Patch Write Only", with the delegates off until then. Any
+        failure enables the delegates again, sends a best-effort "Enable Audio" once audio was
+        disabled, and ends in Error with the message in the error list. Throws std::system_error when
+        the thread cannot be started. */
     void changeEmulation (uint32_t modelId, bool makeBackup);
 
     // All Initialize (TWAllInitialize.cpp)
@@ -717,6 +726,10 @@ private:
 
     // All Initialize (TWAllInitialize.cpp)
     void runAllInitialize();
+    // Emulation change (TWEmulation.cpp)
+    void runEmulationChange (uint32_t modelId, bool makeBackup);
+    /** The patches and favourites of the model left, each stored whole; throws when one fails. */
+    void writeEmulationBackups();
     /** The embedded device's reload after its acknowledgement. */
     void reloadAfterAllInitialize();
 
