@@ -215,8 +215,11 @@ TEST_P (AllInitializeFailureTest, NoAcknowledgementEndsInErrorWithAudioAndPanelB
     Timing::get().allInitializeAckTimeoutMs = 200;
     model.initializer().setAcknowledges (false);
     connectQuietly();
-    // The presence check would connect the failed device anew: keep it off while the test looks.
+    // The presence check would connect the failed device anew: keep it off while the test looks, once
+    // the tick already armed has passed.
+    const auto armed = Timing::get().presenceCheckMs.load();
     Timing::get().presenceCheckMs = 600000;
+    pumpUntil ([] { return false; }, 3 * armed);
 
     ASSERT_EQ (initializeAndWait(), DeviceState::Error);
     EXPECT_TRUE (recorded ("All Initialize timed out!"));

@@ -60,6 +60,12 @@ int DeviceInitializer::initializeCount() const
     return initializes;
 }
 
+int DeviceInitializer::emulationSendCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return emulationSends;
+}
+
 int DeviceInitializer::doneCount() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -75,11 +81,17 @@ bool DeviceInitializer::answer (const Bytes& request, std::vector<Bytes>& /*repl
         ++dones;
         return false;
     }
-    if (!isRequest (request, { 0x5A }))
+    const bool emulationSend = request.size() >= 7 && request[0] == 0xF0 && request[1] == 0x52 &&
+                               request[3] == 0x6E && request[4] == 0x58 && request[5] == 0x03;
+    if (!emulationSend && !isRequest (request, { 0x5A }))
         return false;
 
     std::lock_guard<std::mutex> guard (lock);
-    ++initializes;
+    if (emulationSend)
+        ++emulationSends;
+    else
+        ++initializes;
+    resetPatches = !emulationSend;
     // One initialization at a time: a second request while one runs is only counted.
     if (running)
         return true;
@@ -101,7 +113,8 @@ void DeviceInitializer::acknowledgeLater()
             running = false;
             return;
         }
-        factory = factoryPatches;
+        if (resetPatches)
+            factory = factoryPatches;
         acknowledge = acknowledges;
     }
 
