@@ -225,3 +225,47 @@ TEST_F (EmulationTest, AModelNotFoundIsOnlyLogged)
     EXPECT_TRUE (received().empty());
     EXPECT_EQ (patchCount(), 3u);
 }
+
+TEST_F (EmulationTest, BackupsHoldThePatchesPaddedAndTheFavourites)
+{
+    connectQuietly();
+    const auto expectedPatches = devicePatchSet();
+    juce::MemoryBlock expectedMetadata;
+    for (auto* effect : controller->getInstalledEffects())
+    {
+        const uint32_t id = effect->effectId;
+        const uint8_t record[8] = { (uint8_t) id,
+                                    (uint8_t) (id >> 8),
+                                    (uint8_t) (id >> 16),
+                                    (uint8_t) (id >> 24),
+                                    effect->favourite ? (uint8_t) 1 : (uint8_t) 0,
+                                    0,
+                                    0,
+                                    0 };
+        expectedMetadata.append (record, 8);
+    }
+    ASSERT_GT (expectedMetadata.getSize(), 0u);
+
+    ASSERT_EQ (changeAndWait (DeviceProfiles::emulatedModelId, true), DeviceState::Connected);
+
+    const auto name = ServerFixtures::modelName (DeviceProfiles::emulatedModelId);
+    juce::MemoryBlock patches, metadata;
+    ASSERT_TRUE (Cache::LoadData ("_Emulation_Backup_" + name, patches, Cache::ContentType::PatchBackup));
+    ASSERT_TRUE (Cache::LoadData ("_Metadata_Backup_" + name, metadata, Cache::ContentType::PatchBackup));
+    EXPECT_EQ (patches, expectedPatches);
+    EXPECT_EQ (metadata, expectedMetadata);
+    // The backup just written is the set installed again.
+    EXPECT_EQ (patchCount(), 3u);
+}
+
+TEST_F (EmulationTest, ThePatchesGoToTheirSlotsEvenFromTheEditorPage)
+{
+    connectQuietly();
+    ASSERT_TRUE (Cache::Save (initialSetKey, devicePatchSet(), Cache::ContentType::Library));
+    controller->withModel ([] (ControllerModel& m) { m.editorPageActive = true; });
+
+    ASSERT_EQ (changeAndWait (DeviceProfiles::emulatedModelId, false), DeviceState::Connected);
+    const auto s = steps (received());
+    EXPECT_EQ (std::count (s.begin(), s.end(), "45"), 3);
+    EXPECT_EQ (model.patches().imports().size(), 0u);
+}
