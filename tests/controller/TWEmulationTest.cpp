@@ -269,3 +269,34 @@ TEST_F (EmulationTest, ThePatchesGoToTheirSlotsEvenFromTheEditorPage)
     EXPECT_EQ (std::count (s.begin(), s.end(), "45"), 3);
     EXPECT_EQ (model.patches().imports().size(), 0u);
 }
+
+TEST_F (EmulationTest, ASubCheckDuringTheConnectChangesOnceConnectedWithoutBackups)
+{
+    // Without a patch set in the cache the change ends in Error, after the connect; that is enough here.
+    model.identity().setSubCheck (1);
+    ports.plug();
+    controller->start();
+    ASSERT_TRUE (pumpUntil (
+        [this]
+        {
+            const auto states = controller->statesSet();
+            const auto unloading = std::find (states.begin(), states.end(), DeviceState::Unloading);
+            return unloading != states.end() && std::find_if (unloading, states.end(),
+                                                              [] (DeviceState x) {
+                                                                  return x == DeviceState::Error ||
+                                                                         x == DeviceState::Connected;
+                                                              }) != states.end();
+        }));
+    ASSERT_TRUE (device.waitForIdle());
+    drainBroadcasts();
+
+    // The change began only after the connect had ended Connected.
+    const auto states = controller->statesSet();
+    const auto unloading = std::find (states.begin(), states.end(), DeviceState::Unloading);
+    EXPECT_NE (std::find (states.begin(), unloading, DeviceState::Connected), unloading);
+    // No backups: the patch list of the connect is not stored.
+    const auto name = ServerFixtures::modelName (DeviceProfiles::emulatedModelId);
+    EXPECT_FALSE (Cache::Exists ("_Emulation_Backup_" + name, Cache::ContentType::PatchBackup));
+    EXPECT_FALSE (Cache::Exists ("_Metadata_Backup_" + name, Cache::ContentType::PatchBackup));
+    EXPECT_GE (model.initializer().emulationSendCount(), 1);
+}
