@@ -270,26 +270,14 @@ void TW::writeEmulationBackups()
     const auto* model = getCurrentModel();
     const std::string name = model != nullptr ? model->modelName : "---";
 
-    juce::MemoryBlock patches;
+    size_t size = 0;
+    std::vector<DevicePatch> listed;
     juce::MemoryBlock metadata;
     withModel (
-        [&] (ControllerModel& m)
+        [&] (const ControllerModel& m)
         {
-            const size_t size = m.patchBank.patchDataSize;
-            for (auto& listed : m.patchBank.patches)
-            {
-                // A copy of its own: the listed record's bytes stay as they are.
-                DevicePatch patch = listed;
-                if (patch.rawData != nullptr)
-                    patch.rawData = std::make_shared<juce::MemoryBlock> (*patch.rawData);
-                else
-                    patch.rawData = std::make_shared<juce::MemoryBlock>();
-                patch.storeNameAndComment();
-                auto data = *patch.rawData;
-                if (data.getSize() < size)
-                    data.setSize (size, true);
-                patches.append (data.getData(), data.getSize());
-            }
+            size = m.patchBank.patchDataSize;
+            listed = m.patchBank.patches;
             for (auto* effect : m.engine.installedEffects.snapshot())
             {
                 putU32 (metadata, effect->effectId);
@@ -297,6 +285,20 @@ void TW::writeEmulationBackups()
                 metadata.append (tail, 4);
             }
         });
+
+    // Outside the model lock: storing the name asks the patch context.
+    juce::MemoryBlock patches;
+    for (auto& patch : listed)
+    {
+        // A block of its own: the listed record's bytes stay as they are.
+        patch.rawData = patch.rawData != nullptr ? std::make_shared<juce::MemoryBlock> (*patch.rawData)
+                                                 : std::make_shared<juce::MemoryBlock>();
+        patch.storeNameAndComment();
+        auto data = *patch.rawData;
+        if (data.getSize() < size)
+            data.setSize (size, true);
+        patches.append (data.getData(), data.getSize());
+    }
 
     // An empty set keeps the older entry; a failed write must stop the change before the device is touched.
     if (patches.getSize() > 0 &&
