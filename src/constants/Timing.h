@@ -27,6 +27,11 @@
     X (firmwareUploadTimeoutMs, 500000)                                                                      \
     /* Patch writes, saves and clip imports */                                                               \
     X (patchWriteTimeoutMs, 10000)                                                                           \
+    /* All Initialize */                                                                                     \
+    X (allInitializeAckTimeoutMs, 40000)                                                                     \
+    /* Emulation change */                                                                                   \
+    X (emulationSendAckTimeoutMs, 40000)                                                                     \
+    X (emulationListWriteWaitMs, 60000)                                                                      \
     /* Server connection */                                                                                  \
     X (serverProbeTimeoutMs, 7000)                                                                           \
     X (serverMonitorIntervalMs, 10000)                                                                       \

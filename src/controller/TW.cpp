@@ -280,11 +280,6 @@ const SysExMessage* TW::lastReply (const Command& command)
     return &command.responses[command.nextResponseIndex - 1];
 }
 
-void TW::changeEmulation (uint32_t modelId, bool makeBackup)
-{
-    debugLog ("Emulation change to 0x%X requested%s", (unsigned) modelId, makeBackup ? " with a backup" : "");
-}
-
 void TW::runBranch (const BranchTable& table, Command& command)
 {
     const auto branch = table.find (command.id);

@@ -266,8 +266,28 @@ public:
         std::runtime_error. A time-out of 0 or less only takes an acknowledgement that is already in. */
     bool waitForDeviceSignal (const std::string& message, int32_t timeoutMs);
 
-    /** Switches the emulating unit to the model; for now it only logs the request. */
+    /** Switches the emulating unit to the model (TWEmulation.cpp), on a tracked thread under the
+        device-operation lock, and returns at once. It runs only while Connected, with every patch that
+        "Patch Info" counted in the list (a change asked for during a connect waits for it and does
+        nothing when it failed); a model that cannot be found is only logged. With makeBackup the
+        patches and favourites of the model left are stored first, each whole; a failed backup ends in
+        Error before anything is sent. The new model's patch set (the user's backup, else its initial
+        set) is written slot by slot with "Patch Write Only", with the delegates off until then. Any
+        failure enables the delegates again, sends a best-effort "Enable Audio" once audio was
+        disabled, and ends in Error with the message in the error list. Throws std::system_error when
+        the thread cannot be started. */
     void changeEmulation (uint32_t modelId, bool makeBackup);
+
+    // All Initialize (TWAllInitialize.cpp)
+    /** Has the device initialize all its data, on a tracked thread under the device-operation lock,
+        and returns at once: the patches and installed effects are forgotten, "All Initialize" sent and
+        its acknowledgement awaited (the timing table's All Initialize wait), with the delegates off
+        meanwhile. A device that is not embedded then runs the full connect (its emulation backups in
+        the Library cache deleted before the send); an embedded one reloads its patches, settings and
+        display, ends with "All Init Done" and is Connected. Any failure enables the delegates again,
+        sends a best-effort "Enable Audio" (and front panel on) where they had been switched off, and
+        ends in Error. Throws std::system_error when the thread cannot be started. */
+    void AllInitialize();
 
     /** The device asked to store a file on the computer ("f_open"): on a thread of its own the file
         is received into a staged copy beside its target in "VORN K615" of the documents folder (".VF2"
@@ -296,9 +316,9 @@ public:
     void requestSonglistNames (uint32_t first, uint32_t last);
 
     /** Asks the device for the display parameters of the editing patch's slots (255: all of them),
-        after delayMs; only while Connected. Requests are serialised by the display-parameter lock,
-        held while they wait. A failed request ends the refresh silently. async runs it on a tracked
-        thread of its own and returns at once. */
+        after delayMs; only while Connected or All Initializing. Requests are serialised by the
+        display-parameter lock, held while they wait. A failed request ends the refresh silently. async runs
+       it on a tracked thread of its own and returns at once. */
     void requestFxDisplayParams (uint8_t slot, bool async, uint32_t delayMs);
 
     /** Selects the patch on the device (unless skipSelect) and has the device send its edit buffer,
@@ -723,6 +743,15 @@ private:
 
     // Clips and small queries (TWClips.cpp, TWScreens.cpp)
     bool effectSuitsDevice (const VfxEffect& effect) const;
+
+    // All Initialize (TWAllInitialize.cpp)
+    void runAllInitialize();
+    // Emulation change (TWEmulation.cpp)
+    void runEmulationChange (uint32_t modelId, bool makeBackup);
+    /** The patches and favourites of the model left, each stored whole; throws when one fails. */
+    void writeEmulationBackups();
+    /** The embedded device's reload after its acknowledgement. */
+    void reloadAfterAllInitialize();
 
     // Connection (TWConnect.cpp)
     /** The sequence after the ports are open; false when it ended without a report (a model the

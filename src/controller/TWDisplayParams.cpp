@@ -19,7 +19,9 @@ constexpr uint8_t allSlots = 255;
 
 void TW::requestFxDisplayParams (uint8_t slot, bool async, uint32_t delayMs)
 {
-    if (getState() != DeviceState::Connected)
+    // All Initialize reloads an embedded device's display before it is Connected again.
+    const auto state = getState();
+    if (state != DeviceState::Connected && state != DeviceState::AllInitializing)
         return;
 
     if (async)

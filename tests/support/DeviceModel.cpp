@@ -254,6 +254,8 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
     // Installation requests are the installer's.
     if (installerPart.answer (request, replies))
         return true;
+    if (initializerPart.answer (request, replies))
+        return true;
 
     const auto family = familyOf (request);
     if (family == Family::None)

@@ -4,6 +4,7 @@
 #include "support/DeviceFaultScript.h"
 #include "support/DeviceFlash.h"
 #include "support/DeviceIdentityBlock.h"
+#include "support/DeviceInitializer.h"
 #include "support/DeviceInstaller.h"
 #include "support/DevicePatchMemory.h"
 #include "support/SimulatedDevice.h"
@@ -133,6 +134,8 @@ public:
     DeviceInstaller& installer() { return installerPart; }
     // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
     DevicePatchMemory& patches() { return patchMemory; }
+    // All Initialize: the delayed acknowledgement and the factory patches (DeviceInitializer).
+    DeviceInitializer& initializer() { return initializerPart; }
 
     /** What an unplug fault does: here, these ports are unplugged. */
     void unplugWith (SimulatedDevicePorts& ports);
@@ -202,6 +205,7 @@ private:
     DeviceEffectEngine effectEngine{ device };
     DeviceInstaller installerPart{ device };
     DevicePatchMemory patchMemory;
+    DeviceInitializer initializerPart{ device, patchMemory };
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
