@@ -1,20 +1,22 @@
 #pragma once
 
+#include "controller/TWCommandIds.h"
+
 #include <cstdint>
 
 /** The ids of the registered patch and parameter commands that the controller runs or handles. */
 namespace PatchCommandIds
 {
-constexpr uint64_t patchInfo = 0x44;
+using TWCommandIds::patchInfo;
 constexpr uint64_t patchLoad = 0x46;
 constexpr uint64_t patchDump = 0x45C;
 constexpr uint64_t patchDelete = 0xF0001F;
-constexpr uint64_t patchGetSelected = 0x33;
+using TWCommandIds::patchGetSelected;
 constexpr uint64_t patchSave = 0x640D;
-constexpr uint64_t patchSelectEditor = 0xB0C0;
+using TWCommandIds::patchSelectEditor;
 constexpr uint64_t patchSelectionListen = 0xB0C0A;
 constexpr uint64_t patchWrite = 0x45;
-constexpr uint64_t patchImportClipboard = 0x45A;
+using TWCommandIds::patchImportClipboard;
 constexpr uint64_t patchWriteOnly = 0x45B;
 constexpr uint64_t patchSelect = 0x28;
 constexpr uint64_t patchChangeListen = 0x6412;

@@ -14,14 +14,14 @@ namespace InitIds
 {
 constexpr uint64_t allInitialize = 0x5A;
 constexpr uint64_t allInitDone = 0xF00029;
-constexpr uint64_t disableAudio = 0x56;
-constexpr uint64_t enableAudio = 0x57;
-constexpr uint64_t patchInfo = 0x44;
-constexpr uint64_t fxGlobalData = 0x640A;
-constexpr uint64_t patchGetSelected = 0x33;
-constexpr uint64_t fxEditPatchDump = 0x6413;
-constexpr uint64_t irInfoRequest = 0xF0001A;
-constexpr uint64_t advancedIrInfoRequest = 0xF00042;
+using TWCommandIds::advancedIrInfoRequest;
+using TWCommandIds::disableAudio;
+using TWCommandIds::enableAudio;
+using TWCommandIds::fxEditPatchDump;
+using TWCommandIds::fxGlobalData;
+using TWCommandIds::irInfoRequest;
+using TWCommandIds::patchGetSelected;
+using TWCommandIds::patchInfo;
 } // namespace InitIds
 
 constexpr uint32_t plainIrDevices[] = { 0x6E001900, 0x6E001A00 };

@@ -31,4 +31,20 @@ constexpr uint64_t fsUnlink = 0x6024;
 constexpr uint64_t fsWrite = 0x6023;
 constexpr uint64_t fsFlush = 0x6009;
 constexpr uint64_t rewriteEffects = 0x6004;
+
+// Used by several of the controller's parts.
+constexpr uint64_t fxParamInfo = 0x6404;
+constexpr uint64_t fxGlobalData = 0x640A;
+constexpr uint64_t fxEditPatchDump = 0x6413;
+constexpr uint64_t enableAudio = 0x57;
+constexpr uint64_t disableAudio = 0x56;
+constexpr uint64_t patchInfo = 0x44;
+constexpr uint64_t patchGetSelected = 0x33;
+constexpr uint64_t irInfoRequest = 0xF0001A;
+constexpr uint64_t fxProductInfo = 0x6411;
+constexpr uint64_t advancedIrInfoRequest = 0xF00042;
+constexpr uint64_t songlistNameRequest = 0xF00018;
+constexpr uint64_t patchSelectEditor = 0xB0C0;
+constexpr uint64_t patchImportClipboard = 0x45A;
+constexpr uint64_t fxDisplayParam = 0x6402;
 } // namespace TWCommandIds

@@ -18,14 +18,14 @@ namespace
 /** The commands of the sequence that no reply handler names. */
 namespace ConnectIds
 {
-constexpr uint64_t patchInfo = 0x44;
-constexpr uint64_t fxProductInfo = 0x6411;
-constexpr uint64_t fxParamInfo = 0x6404;
-constexpr uint64_t fxGlobalData = 0x640A;
-constexpr uint64_t patchGetSelected = 0x33;
-constexpr uint64_t irInfoRequest = 0xF0001A;
-constexpr uint64_t advancedIrInfoRequest = 0xF00042;
-constexpr uint64_t enableAudio = 0x57;
+using TWCommandIds::advancedIrInfoRequest;
+using TWCommandIds::enableAudio;
+using TWCommandIds::fxGlobalData;
+using TWCommandIds::fxParamInfo;
+using TWCommandIds::fxProductInfo;
+using TWCommandIds::irInfoRequest;
+using TWCommandIds::patchGetSelected;
+using TWCommandIds::patchInfo;
 } // namespace ConnectIds
 
 /** The unit that can take on other models of the range. */

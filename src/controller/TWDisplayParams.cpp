@@ -1,16 +1,17 @@
 #include "controller/TW.h"
 
 #include "constants/Utilities.h"
+#include "controller/TWCommandIds.h"
 
 #include <chrono>
 #include <thread>
 
 namespace
 {
-constexpr uint64_t fxDisplayParam = 0x6402;
-constexpr uint64_t fxEditPatchDump = 0x6413;
-constexpr uint64_t patchSelectEditor = 0xB0C0;
-constexpr uint64_t patchImportClipboard = 0x45A;
+using TWCommandIds::fxDisplayParam;
+using TWCommandIds::fxEditPatchDump;
+using TWCommandIds::patchImportClipboard;
+using TWCommandIds::patchSelectEditor;
 constexpr uint64_t disableUi = 0x640E;
 constexpr uint64_t enableUi = 0x640F;
 

@@ -9,8 +9,8 @@
 
 namespace
 {
-constexpr uint64_t fxParamInfo = 0x6404;
-constexpr uint64_t fxEditPatchDump = 0x6413;
+using TWCommandIds::fxEditPatchDump;
+using TWCommandIds::fxParamInfo;
 
 /** All slots of the editing patch. */
 constexpr uint8_t allSlots = 255;

@@ -14,11 +14,11 @@
 
 namespace
 {
-constexpr uint64_t fxProductInfo = 0x6411;
-constexpr uint64_t fxGlobalData = 0x640A;
-constexpr uint64_t fxParamInfo = 0x6404;
-constexpr uint64_t fxEditPatchDump = 0x6413;
-constexpr uint64_t fxDisplayParam = 0x6402;
+using TWCommandIds::fxDisplayParam;
+using TWCommandIds::fxEditPatchDump;
+using TWCommandIds::fxGlobalData;
+using TWCommandIds::fxParamInfo;
+using TWCommandIds::fxProductInfo;
 
 /** A display entry: slot, parameter, flag byte, a byte not used, then a 10-byte text. */
 constexpr size_t displayEntrySize = 14;

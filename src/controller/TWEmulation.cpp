@@ -20,11 +20,11 @@ namespace EmulationIds
 {
 constexpr uint64_t emulationModelSend = 0x583;
 constexpr uint64_t emulationModelSubReady = 0x584;
-constexpr uint64_t disableAudio = 0x56;
-constexpr uint64_t enableAudio = 0x57;
-constexpr uint64_t fxParamInfo = 0x6404;
-constexpr uint64_t fxProductInfo = 0x6411;
-constexpr uint64_t fxGlobalData = 0x640A;
+using TWCommandIds::disableAudio;
+using TWCommandIds::enableAudio;
+using TWCommandIds::fxGlobalData;
+using TWCommandIds::fxParamInfo;
+using TWCommandIds::fxProductInfo;
 } // namespace EmulationIds
 
 const std::string patchBackupPrefix = "_Emulation_Backup_";

@@ -15,8 +15,8 @@
 
 namespace
 {
-constexpr uint64_t disableAudio = 0x56;
-constexpr uint64_t enableAudio = 0x57;
+using TWCommandIds::disableAudio;
+using TWCommandIds::enableAudio;
 
 /** No firmware image comes near this; a larger file is no image of ours. */
 constexpr juce::int64 largestImage = (juce::int64) 64 * 1024 * 1024;

@@ -1,6 +1,7 @@
 #include "controller/TW.h"
 
 #include "catalogue/server/ServerConnection.h"
+#include "controller/TWCommandIds.h"
 
 namespace
 {
@@ -9,7 +10,7 @@ constexpr uint32_t emulatingDeviceId = 0x6E001000;
 
 constexpr uint32_t currentEmulatedModel = 255;
 
-constexpr uint64_t songlistNameRequest = 0xF00018;
+using TWCommandIds::songlistNameRequest;
 } // namespace
 
 EmulatableModel* TW::findEmulatableModel (uint32_t modelId) const

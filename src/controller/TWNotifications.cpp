@@ -3,16 +3,17 @@
 #include "catalogue/formats/PatchBank.h"
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
+#include "controller/TWCommandIds.h"
 
 #include <stdexcept>
 
 namespace
 {
-constexpr uint64_t songlistNameRequest = 0xF00018;
+using TWCommandIds::songlistNameRequest;
 constexpr uint64_t songlistNameSet = 0xF00036;
-constexpr uint64_t irInfoRequest = 0xF0001A;
+using TWCommandIds::irInfoRequest;
 constexpr uint64_t irInfoListener = 0xF1001A;
-constexpr uint64_t advancedIrInfoRequest = 0xF00042;
+using TWCommandIds::advancedIrInfoRequest;
 constexpr uint64_t advancedIrInfoListener = 0xF10043;
 constexpr uint64_t preselectPatch = 0xF00030;
 constexpr uint64_t enterTapMode = 0xF00024;
@@ -29,7 +30,7 @@ constexpr uint64_t fileOpen = 0xF06020;
 constexpr uint64_t updaterDoneListener = 0x2F0642F;
 
 constexpr uint64_t respondenceSend = 0xF00032;
-constexpr uint64_t fxParamInfo = 0x6404;
+using TWCommandIds::fxParamInfo;
 
 constexpr size_t basicOccupancyWords = 7;
 constexpr size_t advancedOccupancyWords = 16;
