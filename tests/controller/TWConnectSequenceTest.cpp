@@ -204,8 +204,17 @@ TEST_F (ConnectSequenceTest, APlainDeviceIsBroughtIntoSyncInTheFixedOrder)
 TEST_F (ConnectSequenceTest, TheEmulatingUnitIsGivenItsModelBeforeSyncAndCheckedAtTheEnd)
 {
     useProfile (DeviceProfiles::emulating());
-    const auto messages = connectAndRecord();
+    connectAndRecord();
     ASSERT_EQ (controller->getState(), DeviceState::Connected);
+    // The sub check is queued at the end, so it may reach the device after the connect has ended.
+    ASSERT_TRUE (pumpUntil (
+        [this]
+        {
+            const auto sent = steps (received());
+            return std::find (sent.begin(), sent.end(), "58 05") != sent.end();
+        }));
+    ASSERT_TRUE (device.waitForIdle());
+    const auto messages = received();
 
     auto expected = plainTranscript();
     const std::vector<std::string> emulation = { "58 02", "60 24 MODEL.VRB",    "60 20", "60 23", "60 21",
