@@ -736,6 +736,9 @@ private:
     // Patch writes (TWPatchWrites.cpp)
     /** "Enable Audio", waited for; a failure is logged. */
     void enableAudioAfterList();
+    /** "Enable Audio" after a failed operation; its own failure is logged, since the device may be
+        the reason for the first. */
+    void enableAudioBestEffort();
     /** The end of a list write: "Enable Audio" (unless sent already), the usage count, patchListChanged
         on this thread, then the completion. */
     void finishPatchList (const PatchWriteOutcome& outcome, const PatchWriteCompletion& completion,

@@ -109,16 +109,7 @@ void TW::runAllInitialize()
         debugLog ("ERROR in All Initialize: %s", e.what());
         enabled = true;
         if (audioOff && !isStopping())
-        {
-            try
-            {
-                executeCommand (request (InitIds::enableAudio));
-            }
-            catch (const std::exception&)
-            {
-                // Best effort: the device may be the reason for the failure.
-            }
-        }
+            enableAudioBestEffort();
         if (panelOff && !isStopping())
             disableHwUi (false);
         if (!isStopping())

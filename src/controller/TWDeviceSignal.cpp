@@ -1,6 +1,8 @@
 #include "controller/TW.h"
 
 #include "constants/Timing.h"
+#include "constants/Utilities.h"
+#include "controller/TWCommandIds.h"
 
 #include <chrono>
 #include <stdexcept>
@@ -13,6 +15,20 @@ bool TW::waitForDeviceSignal (const std::string& message, int32_t timeoutMs)
 
     addError (message);
     throw std::runtime_error (message);
+}
+
+void TW::enableAudioBestEffort()
+{
+    try
+    {
+        CommandRequest audio;
+        audio.commandId = TWCommandIds::enableAudio;
+        executeCommand (audio);
+    }
+    catch (const std::exception& e)
+    {
+        debugLog ("Enable Audio after a failure: %s", e.what());
+    }
 }
 
 void TW::armDeviceSignal()

@@ -250,16 +250,7 @@ void TW::runEmulationChange (uint32_t modelId, bool makeBackup)
         debugLog ("ERROR changing emulation: %s", e.what());
         enabled = true;
         if (audioOff && !isStopping())
-        {
-            try
-            {
-                executeCommand (request (EmulationIds::enableAudio));
-            }
-            catch (const std::exception&)
-            {
-                // Best effort: the device may be the reason for the failure.
-            }
-        }
+            enableAudioBestEffort();
         if (!isStopping())
             setState (DeviceState::Error);
     }

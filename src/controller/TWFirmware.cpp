@@ -105,16 +105,7 @@ void TW::updateFirmware()
             debugLog ("%s", e.what());
         }
     }
-    try
-    {
-        CommandRequest audio;
-        audio.commandId = enableAudio;
-        executeCommand (audio);
-    }
-    catch (const std::exception& e)
-    {
-        debugLog ("%s", e.what());
-    }
+    enableAudioBestEffort();
 
     notify ([] (TonewrightDeviceDelegate* d)
             { d->progressChanged (TonewrightDeviceDelegate::Progress::failed, 0.0f); });
