@@ -270,9 +270,14 @@ TEST_F (PatchMessagesTest, APatchDumpReplacesItsListedPatch)
             codes.push_back (e.code);
         std::sort (codes.begin(), codes.end());
         EXPECT_EQ (codes, c.events);
-        // The dumped patch is the one editing starts from.
-        EXPECT_EQ (controller->withModel ([] (const ControllerModel& m) { return m.unedited.name; }),
-                   std::string (c.what).substr (0, 10));
+        // The dumped patch is the one editing starts from; the copy is taken just after the
+        // list is told, so it is waited for.
+        const auto expected = std::string (c.what).substr (0, 10);
+        EXPECT_TRUE (pumpUntil (
+            [&] {
+                return controller->withModel ([] (const ControllerModel& m) { return m.unedited.name; }) ==
+                       expected;
+            }));
     }
 }
 
