@@ -188,6 +188,21 @@ uint32_t TW::getEmulatedModel() const
     return withModel ([] (const ControllerModel& m) { return m.emulatedModel; });
 }
 
+std::string TW::getFirmwareVersion() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.identity.systemVersion; });
+}
+
+uint32_t TW::getEffectGenerationMask() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.globals.effectCompatibility.generationMask; });
+}
+
+bool TW::areAllEffectsLoaded() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.globals.effectsRead; });
+}
+
 std::optional<DevicePatch> TW::getEditingPatch() const
 {
     return withModel (

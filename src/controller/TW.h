@@ -4,8 +4,10 @@
 #include "catalogue/formats/ClipData.h"
 #include "catalogue/formats/CompatRecord.h"
 #include "catalogue/formats/DevicePatch.h"
+#include "controller/ConnectionControl.h"
 #include "controller/ControllerModel.h"
 #include "controller/DeviceSignal.h"
+#include "controller/DeviceStatus.h"
 #include "controller/EffectPedalData.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
@@ -71,7 +73,10 @@ struct ServerModelInfo;
     Errors: the failures of its own operations are recorded in its error list and thrown as
     std::runtime_error with the same text.
 */
-class TW : public VornDevice, public ThreadSafeBroadcaster<TonewrightDeviceDelegate*>
+class TW : public VornDevice,
+           public ThreadSafeBroadcaster<TonewrightDeviceDelegate*>,
+           public DeviceStatus,
+           public ConnectionControl
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -109,11 +114,11 @@ public:
         copy; "FX Param Info" is read when it has not been since the effects changed; then "Exit Async
         mode", the edit dump and the display parameters, and the editor page is active. A failure ends
         it at that step, silently, the flag as it was. */
-    void EnterEditorPage();
+    void EnterEditorPage() override;
 
     /** The editor page is left (message thread): on a device that is not embedded editorPageLeft is
         told and "Enter Async mode" sent (its failure swallowed); the flag is cleared in every case. */
-    void LeaveEditorPage();
+    void LeaveEditorPage() override;
 
     /** Stops the device link (see VornDevice), then waits for the controller's operation threads and
         broadcasts, which may still call into it; after it returns nothing of the controller runs on
@@ -134,9 +139,20 @@ public:
     // The device as the controller knows it (copies)
 
     DeviceIdentity getDeviceIdentity() const;
-    uint32_t getDeviceId() const;
+    uint32_t getDeviceId() const override;
     GlobalParams getGlobalParams() const;
     uint32_t getEmulatedModel() const;
+
+    // What the views read through DeviceStatus (TW.cpp)
+    DeviceState getState() const override { return VornDevice::getState(); }
+    bool isConnected() const override { return VornDevice::isConnected(); }
+    std::string getFirmwareVersion() const override;
+    uint32_t getEffectGenerationMask() const override;
+    bool areAllEffectsLoaded() const override;
+    std::string getLastError() const override { return ErrorReporter::getLastError(); }
+    bool addDelegate (TonewrightDeviceDelegate* delegate) override { return add (delegate); }
+    bool removeDelegate (TonewrightDeviceDelegate* delegate) override { return remove (delegate); }
+    void resetConnection() override { VornDevice::resetConnection(); }
 
     /** The patch being edited; nothing when the editing index is -1 or past the patches. */
     std::optional<DevicePatch> getEditingPatch() const;
@@ -278,6 +294,9 @@ public:
         the thread cannot be started. */
     void changeEmulation (uint32_t modelId, bool makeBackup);
 
+    /** The navigation bar's change: with backups. */
+    void changeEmulation (uint32_t modelId) override { changeEmulation (modelId, true); }
+
     // All Initialize (TWAllInitialize.cpp)
     /** Has the device initialize all its data, on a tracked thread under the device-operation lock,
         and returns at once: the patches and installed effects are forgotten, "All Initialize" sent and
@@ -287,7 +306,7 @@ public:
         display, ends with "All Init Done" and is Connected. Any failure enables the delegates again,
         sends a best-effort "Enable Audio" (and front panel on) where they had been switched off, and
         ends in Error. Throws std::system_error when the thread cannot be started. */
-    void AllInitialize();
+    void AllInitialize() override;
 
     /** The device asked to store a file on the computer ("f_open"): on a thread of its own the file
         is received into a staged copy beside its target in "VORN K615" of the documents folder (".VF2"
@@ -307,10 +326,10 @@ public:
 
     /** The catalogue's record of the model the device is now (the emulated one on an emulating
         device); null when the server lists none. */
-    ServerModelInfo* getCurrentModel() const;
+    ServerModelInfo* getCurrentModel() const override;
 
     /** The emulatable model with the id (255: the one emulated now); null unless the device emulates. */
-    EmulatableModel* findEmulatableModel (uint32_t modelId) const;
+    EmulatableModel* findEmulatableModel (uint32_t modelId) const override;
 
     /** Asks for the song list names from first to last and waits; the reply names its own range. */
     void requestSonglistNames (uint32_t first, uint32_t last);
@@ -502,7 +521,7 @@ public:
         asynchronous mode (waited for and checked; false when that fails), 10 sends nothing, any other
         screen goes as "App Screen Change", checked when wait is set (false on failure). Nothing is sent
         unless Connected. Message thread. */
-    bool setAppScreen (uint32_t screen, bool wait);
+    bool setAppScreen (uint32_t screen, bool wait) override;
 
     /** 0 queues "Enter Tuner", 1 "Leave Tuner"; any other mode sends nothing. */
     void setTunerMode (int mode);
