@@ -1,10 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "app/AppCommandIds.h"
-#include "app/DeviceScreenComponent.h"
-#include "app/DeviceStateSource.h"
+#include "app/MainContentComponent.h"
 #include "app/TonewrightLookAndFeel.h"
+#include "catalogue/server/ServerConnection.h"
 #include "constants/AppGlobals.h"
+#include "controller/TW.h"
 
 namespace
 {
@@ -21,6 +22,11 @@ void addSeparatedCommand (juce::PopupMenu& menu, juce::ApplicationCommandManager
 } // namespace
 
 MainWindow::MainWindow (const juce::String& name)
+    : MainWindow (name, nullptr)
+{
+}
+
+MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentComponent> content)
     : juce::DocumentWindow (name, juce::Colour (0xFFD3D3D3), juce::DocumentWindow::allButtons, true)
     , editMenuName (juce::translate ("Edit"))
     , helpMenuName (juce::translate ("Help"))
@@ -32,7 +38,12 @@ MainWindow::MainWindow (const juce::String& name)
     // the content so that the window grows by the bar instead of the content shrinking.
     setMenuBar (this);
 
-    setContentOwned (new DeviceScreenComponent (DeviceStateSource::current()), true);
+    // The production content is made here, after the look and feel, as the pages expect.
+    if (content == nullptr)
+        content = std::make_unique<MainContentComponent> (*TW::getInstance(), *TW::getInstance(),
+                                                          ServerConnection::getInstance());
+    content->setMainWindow (this);
+    setContentOwned (content.release(), true);
 
     setResizable (true, true);
     setResizeLimits (1140, 640, 32768, 32768);
@@ -51,6 +62,11 @@ MainWindow::~MainWindow()
     clearContentComponent();
     setApplicationCommandManagerToWatch (nullptr);
     appCommandManager.reset();
+}
+
+MainContentComponent* MainWindow::getMainContent() const
+{
+    return dynamic_cast<MainContentComponent*> (getContentComponent());
 }
 
 void MainWindow::installLookAndFeel()
@@ -86,7 +102,8 @@ juce::PopupMenu MainWindow::getMenuForIndex (int topLevelMenuIndex, const juce::
     {
         menu.addCommandItem (commands, undoCommand);
 
-        if (DeviceStateSource::current().getDeviceId() == emulatingDeviceId)
+        auto* content = getMainContent();
+        if (content != nullptr && content->getDeviceStatus().getDeviceId() == emulatingDeviceId)
         {
             menu.addCommandItem (commands, showDeviceSettingsCommand);
             menu.addCommandItem (commands, allInitializeCommand);

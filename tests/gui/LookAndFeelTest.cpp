@@ -3,9 +3,9 @@
 
 #include "GuiTestHelpers.h"
 #include "ScopedLanguage.h"
-#include "app/DeviceScreen.h"
 #include "app/MainWindow.h"
 #include "app/TonewrightLookAndFeel.h"
+#include "app/widgets/DeviceScreen.h"
 #include "platform/HostFonts.h"
 
 #include <gtest/gtest.h>

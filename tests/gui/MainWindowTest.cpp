@@ -1,11 +1,12 @@
 // The main window: its size and limits, the look and feel it installs, its menus built from the
-// command manager, and the device screen it shows until the main content exists.
+// main content's commands, and the main content it shows with the page's device screen.
 
 #include "app/MainWindow.h"
 #include "GuiTestHelpers.h"
+#include "MainContentFixture.h"
 #include "ScopedLanguage.h"
 #include "app/AppCommandIds.h"
-#include "app/DeviceStateSource.h"
+#include "app/MainContentComponent.h"
 #include "app/TonewrightLookAndFeel.h"
 #include "constants/AppGlobals.h"
 #include "support/MessageLoop.h"
@@ -14,54 +15,6 @@
 
 namespace
 {
-class FakeDevice : public DeviceStateSource
-{
-public:
-    DeviceState getState() const override { return state; }
-    uint32_t getDeviceId() const override { return deviceId; }
-
-    void change (DeviceState newState, uint32_t newId)
-    {
-        state = newState;
-        deviceId = newId;
-        sendStateChanged();
-    }
-
-private:
-    DeviceState state = DeviceState::Offline;
-    uint32_t deviceId = 0;
-};
-
-// Stands in for the main content's command table: the seven commands with their names.
-class CommandTable : public juce::ApplicationCommandTarget
-{
-public:
-    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
-
-    void getAllCommands (juce::Array<juce::CommandID>& ids) override
-    {
-        ids.addArray ({ showAboutCommand, showPreferencesCommand, showManualCommand,
-                        showDeviceSettingsCommand, showUpdateHistoryCommand, allInitializeCommand,
-                        undoCommand });
-    }
-
-    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
-    {
-        const std::map<int, juce::String> names = {
-            { showAboutCommand, "About" },
-            { showPreferencesCommand, "Preferences..." },
-            { showManualCommand, "VORN Tonewright Manual" },
-            { showDeviceSettingsCommand, "Device Settings..." },
-            { showUpdateHistoryCommand, "Update History" },
-            { allInitializeCommand, "ALL Initialize..." },
-            { undoCommand, "Undo" },
-        };
-        info.setInfo (names.at (id), "", "General", 0);
-    }
-
-    bool perform (const InvocationInfo&) override { return true; }
-};
-
 std::vector<int> commandIdsOf (const juce::PopupMenu& menu)
 {
     std::vector<int> ids;
@@ -71,28 +24,21 @@ std::vector<int> commandIdsOf (const juce::PopupMenu& menu)
     return ids;
 }
 
-class MainWindowTest : public MessageThreadTest
+class MainWindowTest : public MainContentFixture
 {
 protected:
-    void SetUp() override
+    std::unique_ptr<MainWindow> makeWindow()
     {
-        MessageThreadTest::SetUp();
-        DeviceStateSource::setCurrent (&device);
+        return std::make_unique<MainWindow> ("VORN Tonewright",
+                                             std::make_unique<MainContentComponent> (fake, fake, server));
     }
-
-    void TearDown() override
-    {
-        DeviceStateSource::setCurrent (nullptr);
-        MessageThreadTest::TearDown();
-    }
-
-    FakeDevice device;
 };
 } // namespace
 
 TEST_F (MainWindowTest, OpensCentredAtTheContentSizeWithItsLimits)
 {
-    MainWindow window ("VORN Tonewright");
+    auto owned = makeWindow();
+    auto& window = *owned;
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
 
     EXPECT_EQ (window.getName(), "VORN Tonewright");
@@ -126,38 +72,41 @@ TEST_F (MainWindowTest, OpensCentredAtTheContentSizeWithItsLimits)
 
 TEST_F (MainWindowTest, ShowsTheDeviceScreenOfTheCurrentState)
 {
-    MainWindow window ("VORN Tonewright");
+    auto owned = makeWindow();
+    auto& window = *owned;
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
     auto* content = window.getContentComponent();
 
     // Offline: "No Device Found" across a page that starts under the 98-pixel bar.
+    ASSERT_EQ (window.getMainContent(), content);
+    EXPECT_EQ (window.getMainContent()->getMainWindow(), &window);
+    EXPECT_EQ (window.getMainContent()->getNavBar().getBounds(), juce::Rectangle<int> (0, 0, 1280, 98));
     auto image = content->createComponentSnapshot (content->getLocalBounds());
     const auto text = inkBounds (image, { 400, 98, 880, 602 }, shellBackground);
     EXPECT_GE (text.getX(), 400);
     EXPECT_GE (text.getY(), 98 + 261);
     EXPECT_LE (text.getBottom(), 98 + 346);
     EXPECT_FALSE (inkBounds (image, { 0, 98, 400, 602 }, shellBackground).isEmpty());
-    EXPECT_TRUE (inkBounds (image, { 0, 0, 1280, 98 }, shellBackground).isEmpty());
 
     const auto whole = window.createComponentSnapshot (window.getLocalBounds());
     saveForPeople (whole, "main-window");
 
     // A state change repaints: the error screen has one line and no picture.
-    device.change (DeviceState::Error, 0);
+    changeState (DeviceState::Error);
     image = content->createComponentSnapshot (content->getLocalBounds());
     EXPECT_TRUE (inkBounds (image, { 0, 98, 400, 602 }, shellBackground).isEmpty());
     EXPECT_FALSE (inkBounds (image, { 400, 98 + 261, 880, 60 }, shellBackground).isEmpty());
 
-    device.change (DeviceState::Connected, 0);
+    // Connected: the page is plain, and it covers the content's own "Tone Wright 3".
+    changeState (DeviceState::Connected);
     image = content->createComponentSnapshot (content->getLocalBounds());
-    EXPECT_TRUE (inkBounds (image, image.getBounds(), shellBackground).isEmpty());
+    EXPECT_TRUE (inkBounds (image, { 0, 98, 1280, 602 }, shellBackground).isEmpty());
 }
 
 TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)
 {
-    CommandTable commands;
-    MainWindow window ("VORN Tonewright");
-    getCommandManager()->registerAllCommandsForTarget (&commands);
+    auto owned = makeWindow();
+    auto& window = *owned;
 
     EXPECT_EQ (window.getMenuBarNames(), juce::StringArray ({ "Edit", "Help" }));
 
@@ -179,7 +128,7 @@ TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        device.change (c.deviceId != 0 ? DeviceState::Connected : DeviceState::Offline, c.deviceId);
+        changeState (c.deviceId != 0 ? DeviceState::Connected : DeviceState::Offline, c.deviceId);
         EXPECT_EQ (commandIdsOf (window.getMenuForIndex (0, "Edit")), c.edit);
         EXPECT_EQ (commandIdsOf (window.getMenuForIndex (1, "Help")),
                    (std::vector<int>{ showManualCommand, showUpdateHistoryCommand, showAboutCommand }));
@@ -199,18 +148,17 @@ TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)
 
 TEST_F (MainWindowTest, WithoutRegisteredCommandsTheMenusStayEmpty)
 {
-    MainWindow window ("VORN Tonewright");
+    auto window = makeWindow();
+    getCommandManager()->clearCommands();
     // No lone separators either.
-    EXPECT_EQ (window.getMenuForIndex (0, "Edit").getNumItems(), 0);
-    EXPECT_EQ (window.getMenuForIndex (1, "Help").getNumItems(), 0);
+    EXPECT_EQ (window->getMenuForIndex (0, "Edit").getNumItems(), 0);
+    EXPECT_EQ (window->getMenuForIndex (1, "Help").getNumItems(), 0);
 }
 
 TEST_F (MainWindowTest, ClosingDropsTheCommandManager)
 {
-    CommandTable commands;
     {
-        MainWindow window ("VORN Tonewright");
-        getCommandManager()->registerAllCommandsForTarget (&commands);
+        auto window = makeWindow();
         ASSERT_NE (getCommandManager()->getCommandForID (undoCommand), nullptr);
     }
 
@@ -222,7 +170,7 @@ TEST_F (MainWindowTest, ClosingDropsTheCommandManager)
 TEST_F (MainWindowTest, MenuNamesInJapanese)
 {
     ScopedLanguage japanese ("ja");
-    MainWindow window ("VORN Tonewright");
-    EXPECT_EQ (window.getMenuBarNames(),
+    auto window = makeWindow();
+    EXPECT_EQ (window->getMenuBarNames(),
                juce::StringArray (juce::String::fromUTF8 ("編集"), juce::String::fromUTF8 ("ヘルプ")));
 }

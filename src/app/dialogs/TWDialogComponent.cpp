@@ -26,7 +26,8 @@ TWDialogComponent::TWDialogComponent (const juce::String& text, bool showOk, boo
     }
 }
 
-void TWDialogComponent::launch (const juce::String& title, int width, int height)
+juce::Component::SafePointer<juce::DialogWindow> TWDialogComponent::launch (const juce::String& title,
+                                                                            int width, int height)
 {
     setSize (width, height);
 
@@ -47,7 +48,10 @@ void TWDialogComponent::launch (const juce::String& title, int width, int height
 
         window->setTitleBarHeight (24);
         window->setContentComponentSize (width, height);
+        return window;
     }
+
+    return nullptr;
 }
 
 void TWDialogComponent::paint (juce::Graphics& g)

@@ -14,8 +14,12 @@ public:
 
     /** Sizes this component and opens it, owned, in an asynchronous modal dialog with a drawn
         title bar of 24 pixels and no close button; returns at once. Call on a component made with
-        new: the dialog deletes it when it closes. */
-    void launch (const juce::String& title, int width, int height);
+        new: the dialog deletes it when it closes. The window comes back so that the owner of a
+        message without buttons can close it (null when it could not be opened). */
+    juce::Component::SafePointer<juce::DialogWindow> launch (const juce::String& title, int width,
+                                                             int height);
+
+    const juce::String& getMessage() const { return message; }
 
     juce::TextButton& getOkButton() { return okButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }

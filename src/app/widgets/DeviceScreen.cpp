@@ -1,4 +1,4 @@
-#include "app/DeviceScreen.h"
+#include "app/widgets/DeviceScreen.h"
 
 #include "app/widgets/AppFont.h"
 #include "app/widgets/AppPictures.h"

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "app/NavBarComponent.h"
+#include "app/widgets/LoadingIndicatorComponent.h"
+#include "app/widgets/MessageThreadHandOver.h"
+#include "catalogue/server/ConnectionListener.h"
+#include "controller/ConnectionControl.h"
+#include "controller/DeviceStatus.h"
+#include "controller/TonewrightDeviceDelegate.h"
+#include "pages/base/PageComponent.h"
+#include "pages/editor/EditorPageBase.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class MainWindow;
+class ServerConnection;
+
+/**
+    The main window's content: the navigation bar over one of the five pages, switched by the bar's
+    tabs; the device state followed (spinner while loading, "Updating Effects..." while effects are
+    upgraded, modal dialogs dismissed on a disconnect); the "Updated Effects" and storage-full
+    messages; and the application commands of the menus and key presses.
+
+    It starts the server connection when built and the device side once the server's model data is
+    in (serverInfoReceived). When it goes it leaves the delegates and the server's listeners, shuts
+    the device side down, stops the server connection and waits for the bar's threads, so that no
+    thread of either reads the settings or reaches a view afterwards.
+
+    Threads: message thread, except the delegate and listener callbacks: the device callbacks hand
+    their work over (MessageThreadHandOver, never blocking); serverInfoReceived and getLanguage run
+    on the server's threads and touch no component.
+*/
+class MainContentComponent : public juce::Component,
+                             public juce::ChangeListener,
+                             public juce::ApplicationCommandTarget,
+                             public TonewrightDeviceDelegate,
+                             public ConnectionListener
+{
+public:
+    /** The device id of the emulating unit, which alone has device settings and ALL Initialize. */
+    static constexpr uint32_t emulatingDeviceId = 0x6E001000;
+
+    /** Height of the navigation bar; the pages take the rest. */
+    static constexpr int barHeight = 98;
+
+    /** The application's name, which the manual command's name starts with. */
+    static constexpr const char* applicationName = "VORN Tonewright";
+
+    MainContentComponent (DeviceStatus& status, ConnectionControl& connection, ServerConnection& server);
+    ~MainContentComponent() override;
+
+    /** Set by the window right after construction; not owned. */
+    void setMainWindow (MainWindow* window) { mainWindow = window; }
+    MainWindow* getMainWindow() const { return mainWindow; }
+
+    DeviceStatus& getDeviceStatus() const { return status; }
+
+    /** The page by number (NavBarComponent::Page), null outside 0 to 4. */
+    PageComponent* getPage (int page) const;
+    EditorPageBase& getEditorPage() const { return *editorPage; }
+    NavBarComponent& getNavBar() { return navBar; }
+    LoadingIndicatorComponent& getLoadingIndicator() { return loadingIndicator; }
+
+    /** The "Updated Effects" message for a list of updates: its text and the dialog's height. */
+    struct UpdatedEffectsMessage
+    {
+        juce::String text;
+        int height = 124;
+    };
+    static UpdatedEffectsMessage describeUpdatedEffects (const std::vector<UpdatedEffectInfo>& effects);
+
+    /** Follows the controller's current state; message thread. */
+    void handleDeviceState();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    // ApplicationCommandTarget (MainContentCommands.cpp)
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    // TonewrightDeviceDelegate, on the controller's threads
+    void stateChanged() override;
+    void effectListChanged() override;
+    void effectsUpdated (const std::vector<UpdatedEffectInfo>& effects) override;
+    void effectStorageStatus (bool available) override;
+
+    // ConnectionListener, on the server's threads
+    void serverInfoReceived() override;
+    void getLanguage (std::string& language) override;
+
+private:
+    void showPage (int page);
+    void placeLoadingIndicator();
+    void closeUpdatingEffectsMessage();
+
+    /** Dismisses every modal component, then opens an OK message of width 352. */
+    static void showMessage (const juce::String& message, const juce::String& title, int height);
+
+    void showDialog (const juce::String& title, std::unique_ptr<juce::Component> content, bool nativeTitleBar,
+                     bool shellBackground);
+    void askAllInitialize();
+    static juce::String readLanguage (const juce::String& fallback);
+
+    DeviceStatus& status;
+    ConnectionControl& connection;
+    ServerConnection& server;
+
+    NavBarComponent navBar;
+    std::unique_ptr<PageComponent> effectPage;
+    std::unique_ptr<PageComponent> patchPage;
+    std::unique_ptr<EditorPageBase> editorPage;
+    std::unique_ptr<PageComponent> newsPage;
+    std::unique_ptr<PageComponent> irPage;
+    LoadingIndicatorComponent loadingIndicator;
+    MainWindow* mainWindow = nullptr;
+
+    /** The button-less "Updating Effects..." message while it is open; closed here alone. */
+    juce::Component::SafePointer<juce::DialogWindow> updatingEffectsWindow;
+
+    MessageThreadHandOver handOver{ *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainContentComponent)
+};
