@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the whole suite,
 # the device side again under ThreadSanitizer and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and each fuzz target for a short fixed time.
+# UndefinedBehaviorSanitizer, the GUI tests under the latter two as well, and each fuzz target for a
+# short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,6 +48,12 @@ configure build-asan -DTW_SANITIZE=address,undefined -DTW_BUILD_APP=OFF
 cmake --build build-asan -j "$jobs" "${device_side[@]}"
 (cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
     ctest --output-on-failure --no-tests=error -j "$jobs" -L device_side)
+
+echo "== GUI tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --build build-asan -j "$jobs" --target tw_tests_gui
+(cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$PWD/../tools/lsan-gui.supp print_suppressions=0" \
+    xvfb-run -a -s "-screen 0 1600x1000x24" tests/tw_tests_gui --output-dir=gui-output)
 
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== Fuzz targets, ${fuzz_seconds} s each"

@@ -406,6 +406,7 @@ TEST_F (MainContentTest, GoingAwayLeavesTheDelegatesAndShutsTheDeviceSideDown)
 
     EXPECT_EQ (fake.delegateCount(), 0u);
     EXPECT_EQ (fake.calls ("shutdown").size(), 1u);
+    EXPECT_TRUE (server.isStopping());
 
     // Nor does the server: it was no longer listed.
     EXPECT_FALSE (server.remove (gone));
