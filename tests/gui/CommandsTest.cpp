@@ -181,6 +181,30 @@ TEST_F (CommandsTest, UndoIsActiveOnThePatchPageWithSomethingToUndoAndUndoesIt)
     EXPECT_FALSE (content->perform (juce::ApplicationCommandTarget::InvocationInfo (0x3101)));
 }
 
+TEST_F (CommandsTest, CtrlZUndoesOnlyOnThePatchPage)
+{
+    MainWindow window ("VORN Tonewright", std::make_unique<MainContentComponent> (fake, fake, server));
+    auto* main = window.getMainContent();
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+    main->grabKeyboardFocus();
+
+    int undone = 0;
+    getUndoManager()->beginNewTransaction();
+    getUndoManager()->perform (new NoteUndo (undone));
+
+    const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::ctrlModifier, 0);
+    auto* keys = getCommandManager()->getKeyMappings();
+    for (const bool patchPage : { false, true })
+    {
+        SCOPED_TRACE (patchPage);
+        (patchPage ? main->getNavBar().getPatchTab() : main->getNavBar().getEffectTab()).triggerClick();
+        drainMessages();
+        keys->keyPressed (ctrlZ, &window);
+        drainMessages();
+        EXPECT_EQ (undone, patchPage ? 1 : 0);
+    }
+}
+
 TEST_F (CommandsTest, TheEditMenuHoldsTheDeviceItemsOnlyForTheEmulatingUnit)
 {
     MainWindow window ("VORN Tonewright", std::make_unique<MainContentComponent> (fake, fake, server));

@@ -296,7 +296,11 @@ TEST_F (MainContentTest, UpdatedEffectsListsUpToTenAndCountsTheRest)
         { 12, 124, "12 Effects were successfully updated." },
     };
 
+    // The first message also ends the progress message of the upgrade.
     makeContent();
+    changeState (DeviceState::UpgradingFx);
+    ASSERT_TRUE (pumpUntil ([] { return DesktopHelper::findDialog ("VORN Tone Wright") != nullptr; }));
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.n);
