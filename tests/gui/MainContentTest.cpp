@@ -71,7 +71,7 @@ protected:
     }
 };
 
-// Fails the test's wait when a condition never came: used with pumpUntil.
+// For pumpUntil: every dialog has gone.
 bool noDialogs()
 {
     return DesktopHelper::openDialogs().isEmpty();
@@ -215,8 +215,7 @@ TEST_F (MainContentTest, TheSpinnerShowsWhileLoadingAtAQuarterOfTheWidthBeyond72
 
 TEST_F (MainContentTest, UpdatingEffectsShowsOnceAndClosesWhenTheUpgradeEndsHoweverItEnds)
 {
-    auto& main = makeContent();
-    juce::ignoreUnused (main);
+    makeContent();
 
     for (const auto end :
          { DeviceState::Error, DeviceState::Connected, DeviceState::Offline, DeviceState::Loading })
