@@ -4,6 +4,7 @@
 
 #include "GuiTestHelpers.h"
 #include "RealControllerFixture.h"
+#include "ScopedLanguage.h"
 #include "app/NavBarComponent.h"
 #include "app/widgets/AppPictures.h"
 #include "catalogue/server/Cache.h"
@@ -676,4 +677,36 @@ TEST_F (RealControllerTest, TheBarFollowsTheDeviceThroughConnectEjectReloadAndUn
     ASSERT_TRUE (pumpUntil ([&] { return !bar.getReloadButton().isVisible(); }));
     EXPECT_FALSE (bar.getEjectButton().isVisible());
     bar.waitForConnectionThreads();
+}
+
+TEST_F (NavBarTest, TheTabsAndButtonsAreNamedInTheUsersLanguage)
+{
+    struct Case
+    {
+        const char* language;
+        std::vector<std::string> texts; // Effect, Editor, Patch, News, IR, Eject, Reload, Emulation
+    };
+    const Case cases[] = {
+        { "en", { "Effect", "Editor", "Patch", "News", "IR", "Eject", "Reload", "Emulation" } },
+        { "ja",
+          { "\xe3\x82\xa8\xe3\x83\x95\xe3\x82\xa7\xe3\x82\xaf\xe3\x83\x88",
+            "\xe3\x82\xa8\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xbf\xe3\x83\xbc",
+            "\xe3\x83\x91\xe3\x83\x83\xe3\x83\x81", "\xe3\x83\x8b\xe3\x83\xa5\xe3\x83\xbc\xe3\x82\xb9", "IR",
+            "\xe5\x8f\x96\xe3\x82\x8a\xe5\x87\xba\xe3\x81\x97",
+            "\xe5\x86\x8d\xe8\xaa\xad\xe3\x81\xbf\xe8\xbe\xbc\xe3\x81\xbf",
+            "\xe3\x82\xa8\xe3\x83\x9f\xe3\x83\xa5\xe3\x83\xac\xe3\x83\xbc\xe3\x82\xb7\xe3\x83\xa7\xe3\x83"
+            "\xb3" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        ScopedLanguage language (c.language);
+        NavBarComponent bar (fake, fake, server);
+        std::vector<std::string> texts;
+        for (auto* button :
+             { &bar.getEffectTab(), &bar.getEditorTab(), &bar.getPatchTab(), &bar.getNewsTab(),
+               &bar.getIrTab(), &bar.getEjectButton(), &bar.getReloadButton(), &bar.getEmulationButton() })
+            texts.push_back (button->getButtonText().toStdString());
+        EXPECT_EQ (texts, c.texts);
+    }
 }
