@@ -710,3 +710,37 @@ TEST_F (NavBarTest, TheTabsAndButtonsAreNamedInTheUsersLanguage)
         EXPECT_EQ (texts, c.texts);
     }
 }
+
+TEST_F (RealControllerTest, TheEmulatingUnitShowsItsModelsPictureAndItsMenu)
+{
+    useProfile (DeviceProfiles::emulating());
+    startServer();
+    NavBarComponent bar (*controller, *controller, server);
+    connectDevice();
+    ASSERT_TRUE (pumpUntil (
+        [&] { return bar.getEmulationButton().isVisible() && bar.getDevicePicture().isVisible(); }));
+
+    const auto picture = bar.getDevicePicture().getImage();
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_TRUE (coloursNear (picture.getPixelAt (4, 4), emulationIconColour (0)))
+        << "the played model's, cached";
+
+    std::vector<int> ids;
+    std::vector<bool> ticked;
+    const auto menu = bar.makeEmulationMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        ids.push_back (it.getItem().itemID);
+        ticked.push_back (it.getItem().isTicked);
+    }
+    EXPECT_EQ (ids, (std::vector<int>{ 1, 2, 3 }));
+    EXPECT_EQ (ticked, (std::vector<bool>{ true, false, false }));
+
+    // The button opens it as a menu window of its own.
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    bar.getEmulationButton().triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() > windows; }));
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windows; }));
+    EXPECT_EQ (controller->getState(), DeviceState::Connected);
+}

@@ -127,13 +127,20 @@ std::string RealControllerTest::catalogue() const
         if (std::find (ids.begin(), ids.end(), id) == ids.end())
             ids.push_back (id);
 
-    const auto picture = pictureAddress.empty() ? pictureUrl() : pictureAddress;
+    const auto emulatable = emulatableModelIds();
     std::string text = R"({"models":[)";
     for (size_t i = 0; i < ids.size(); ++i)
+    {
+        // An emulated model shows the picture its emulation entry had cached.
+        const auto at = std::find (emulatable.begin(), emulatable.end(), ids[i]);
+        const auto picture = at != emulatable.end()   ? emulationIconUrl ((size_t) (at - emulatable.begin()))
+                             : pictureAddress.empty() ? pictureUrl()
+                                                      : pictureAddress;
         text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + hexId (ids[i]) + R"(","modelName":")" +
                 ServerFixtures::modelName (ids[i]) + R"(","jpegImage":")" + picture + R"(","editor":)" +
                 (editorFlag ? "true" : "false") + R"(,"patch":)" + (patchFlag ? "true" : "false") +
                 R"(,"effects":[]})";
+    }
     return text + "]}";
 }
 

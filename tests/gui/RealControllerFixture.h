@@ -28,7 +28,8 @@
 
     The server serves the web root, the application and firmware version lists, the port names, a
     news list and the catalogue: every profile's model with the "editor" and "patch" flags set (as
-    the flags members say) and "jpegImage" pointing at the device picture. The picture is served at
+    the flags members say) and "jpegImage" pointing at the device picture (pictureAddress when set),
+    or for an emulatable model at its icon. The picture is served at
     pictureUrl(); missingPictureUrl() answers 404 and redirectedPictureUrl() reaches the picture only
     after six redirects. Three emulatable models are listed with their files; their icons (the
     pictures of emulationIconUrl) are in the Library cache before the test starts.
