@@ -74,8 +74,7 @@ NavBarComponent::NavBarComponent (DeviceStatus& status, ConnectionControl& conne
     setPictures (ejectButton, "navbutton_eject");
     setPictures (reloadButton, "navbutton_reload");
     setPictures (emulationButton, "navbutton_emulation");
-    const auto ejectPicture = getAppPicture ("navbutton_eject_normal.png");
-    ejectButton.setBounds (halfSizeAt (292, 46, ejectPicture));
+    ejectButton.setBounds (halfSizeAt (292, 46, getAppPicture ("navbutton_eject_normal.png")));
     reloadButton.setBounds (halfSizeAt (292, 46, getAppPicture ("navbutton_reload_normal.png")));
     emulationButton.setBounds (halfSizeAt (166, 12, getAppPicture ("navbutton_emulation_normal.png")));
 
@@ -139,7 +138,7 @@ int NavBarComponent::getSelectedPage() const
 //==============================================================================
 // Eject and Reload threads
 
-void NavBarComponent::startConnectionThread (std::function<void()> work)
+bool NavBarComponent::startConnectionThread (std::function<void()> work)
 {
     std::lock_guard<std::mutex> hold (threadsLock);
     for (auto it = connectionThreads.begin(); it != connectionThreads.end();)
@@ -156,13 +155,22 @@ void NavBarComponent::startConnectionThread (std::function<void()> work)
     }
 
     auto finished = std::make_shared<std::atomic<bool>> (false);
-    std::thread thread (
-        [work = std::move (work), finished]
-        {
-            work();
-            finished->store (true);
-        });
-    connectionThreads.push_back ({ std::move (thread), std::move (finished) });
+    try
+    {
+        std::thread thread (
+            [work = std::move (work), finished]
+            {
+                work();
+                finished->store (true);
+            });
+        connectionThreads.push_back ({ std::move (thread), std::move (finished) });
+    }
+    catch (const std::system_error& e)
+    {
+        debugLog ("Unable to start the connection thread: %s", e.what());
+        return false;
+    }
+    return true;
 }
 
 void NavBarComponent::waitForConnectionThreads()
@@ -228,13 +236,22 @@ void NavBarComponent::buttonClicked (juce::Button* button)
         ejectButton.setEnabled (false);
         reloadButton.setEnabled (true);
         reloadButton.setToggleState (false, juce::dontSendNotification);
-        startConnectionThread ([&c = connection] { c.disconnect(); });
+        if (!startConnectionThread ([&c = connection] { c.disconnect(); }))
+        {
+            // Nothing was asked of the device: the buttons stay as they were.
+            ejectButton.setEnabled (true);
+            ejectButton.setToggleState (false, juce::dontSendNotification);
+        }
         return;
     }
     if (button == &reloadButton)
     {
         reloadButton.setEnabled (false);
-        startConnectionThread ([&c = connection] { c.resetConnection(); });
+        if (!startConnectionThread ([&c = connection] { c.resetConnection(); }))
+        {
+            reloadButton.setEnabled (true);
+            reloadButton.setToggleState (false, juce::dontSendNotification);
+        }
         return;
     }
     if (button == &emulationButton)

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -126,8 +127,9 @@ private:
     void showDevicePicture (const ServerModelInfo& model);
     void showNotice (const juce::String& message);
 
-    // Runs work on a tracked thread; finished ones are joined as new ones start.
-    void startConnectionThread (std::function<void()> work);
+    // Runs work on a tracked thread; finished ones are joined as new ones start. False (logged) when
+    // no thread could be made.
+    bool startConnectionThread (std::function<void()> work);
 
     DeviceStatus& status;
     ConnectionControl& connection;
