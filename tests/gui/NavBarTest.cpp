@@ -744,3 +744,22 @@ TEST_F (RealControllerTest, TheEmulatingUnitShowsItsModelsPictureAndItsMenu)
     EXPECT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == windows; }));
     EXPECT_EQ (controller->getState(), DeviceState::Connected);
 }
+
+TEST_F (NavBarTest, ABarThatGoesWithWorkInFlightIsNotReached)
+{
+    record.jpegImage = missingPictureUrl();
+    fake.deviceId = DeviceProfiles::plainId;
+    fake.currentModel = &record;
+    {
+        NavBarComponent bar (fake, fake, server);
+        fake.changeState (DeviceState::Connected);
+        server.setStatus (ServerStatus::Unreachable);
+        server.processAppVersion (R"({"apps":[{"appName":"Rigkeeper","appVersionMac":"99.0"}]})", true);
+        EXPECT_EQ (fake.delegateCount(), 1u);
+    }
+    EXPECT_EQ (fake.delegateCount(), 0u);
+    pumpFor (100);
+    EXPECT_EQ (openDialogs ("No Connection"), 0);
+    EXPECT_TRUE (openAlertMessages().empty());
+    EXPECT_TRUE (http.servedPaths().empty()) << "no picture was fetched for it";
+}
