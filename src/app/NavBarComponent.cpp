@@ -385,10 +385,12 @@ void NavBarComponent::updateDeviceImage()
     const bool connected = status.isConnected();
     const auto* model = connected ? status.getCurrentModel() : nullptr;
 
-    if (model != nullptr && !model->jpegImage.empty())
+    if (model != nullptr)
     {
-        showDevicePicture (*model);
+        if (!model->jpegImage.empty())
+            showDevicePicture (*model);
 
+        // What the device allows does not depend on whether it has a picture.
         const bool allEffects = status.areAllEffectsLoaded();
         if (!(model->patch && model->editor && allEffects) &&
             (patchTab.getToggleState() || editorTab.getToggleState()))

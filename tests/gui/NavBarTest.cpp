@@ -206,25 +206,29 @@ TEST_F (NavBarTest, TheModelsFlagsEnableThePatchAndEditorTabsAndAwayFromADisable
     {
         const char* name;
         bool patch, editor, allEffects;
+        bool picture;
         NavBarComponent::Page before;
         bool patchEnabled, editorEnabled;
         NavBarComponent::Page after;
     };
     const Case cases[] = {
-        { "all set", true, true, true, NavBarComponent::patchPage, true, true, NavBarComponent::patchPage },
-        { "patch off", false, true, true, NavBarComponent::patchPage, false, true,
+        { "all set", true, true, true, true, NavBarComponent::patchPage, true, true,
+          NavBarComponent::patchPage },
+        { "patch off", false, true, true, true, NavBarComponent::patchPage, false, true,
           NavBarComponent::effectPage },
-        { "editor off", true, false, true, NavBarComponent::editorPage, true, false,
+        { "editor off", true, false, true, true, NavBarComponent::editorPage, true, false,
           NavBarComponent::effectPage },
-        { "effects missing", true, true, false, NavBarComponent::editorPage, true, false,
+        { "effects missing", true, true, false, true, NavBarComponent::editorPage, true, false,
           NavBarComponent::effectPage },
-        { "patch off on news", false, true, true, NavBarComponent::newsPage, false, true,
+        { "patch off on news", false, true, true, true, NavBarComponent::newsPage, false, true,
           NavBarComponent::newsPage },
+        { "patch off, no picture", false, true, true, false, NavBarComponent::patchPage, false, true,
+          NavBarComponent::effectPage },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        record.jpegImage = missingPictureUrl();
+        record.jpegImage = c.picture ? missingPictureUrl() : std::string();
         record.patch = c.patch;
         record.editor = c.editor;
         fake.allEffectsLoaded = c.allEffects;
