@@ -450,11 +450,13 @@ TEST_F (NavBarTest, EjectAndReloadRunOnThreadsTheBarWaitsFor)
         EXPECT_TRUE (bar.getEjectButton().getToggleState()) << "shows its pressed picture";
         EXPECT_TRUE (bar.getReloadButton().isEnabled());
 
-        // The bar goes while the disconnect still runs: it waits for it.
+        // The bar goes while the disconnect still runs: it waits for it. The disconnect ends once the
+        // bar has begun to go (it leaves the delegates first).
         releaser = std::thread (
             [&]
             {
-                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                while (fake.delegateCount() != 0)
+                    std::this_thread::yield();
                 release = true;
             });
     }
