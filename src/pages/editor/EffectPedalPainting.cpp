@@ -193,13 +193,13 @@ private:
         }
     }
 
-    void holdTag (double x, double y)
+    void holdTag (double x, double y, double w)
     {
         g.setColour (darkText);
-        g.fillRect (area (x, y, 26, 12));
+        g.fillRect (area (x, y, w, 12));
         g.setColour (lightText);
         g.setFont (font (10, false));
-        fitted ("HOLD", area (x, y, 26, 12), 1, 0.7f);
+        fitted ("HOLD", area (x, y, w, 12), 1, 0.7f);
         g.setColour (darkText);
     }
 
@@ -213,7 +213,7 @@ private:
             text ("CLEAR", area (146, 72, 80, 20), juce::Justification::topLeft);
             picture ("pedal_press.png", 16, 74);
             picture ("pedal_switch_mark.png", 120, 85);
-            holdTag (114, 68);
+            holdTag (114, 68, 26);
             return;
         }
 
@@ -235,7 +235,7 @@ private:
         if (state == 8)
         {
             text ("CLEAR", area (188, 62, 40, 12));
-            holdTag (208, 80);
+            holdTag (208, 80, 20);
         }
         else
         {
