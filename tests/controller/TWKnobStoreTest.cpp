@@ -36,3 +36,25 @@ TEST_F (KnobStoreTest, StoresAndTheDevicesOwnChangesDoNotUndoEachOther)
     EXPECT_EQ (patch.units[0].params[0], 1u);
     EXPECT_EQ (patch.units[0].params[2], 3u);
 }
+
+TEST_F (KnobStoreTest, AStoreAndTheDevicesChangeOfTheSameValueDoNotInterleave)
+{
+    connectWithPatches();
+    constexpr uint32_t rounds = 200;
+
+    // The device turns the very knob being stored: unit 2's first parameter (parameter number 2).
+    std::thread deviceSide (
+        [this]
+        {
+            for (uint32_t v = 1; v <= rounds; ++v)
+                model.patches().sendParameter (false, 0, 2, 2, v);
+        });
+    for (uint32_t v = 1; v <= rounds; ++v)
+        controller->storeEffectParamValue (2, 0, 1000 + v);
+    deviceSide.join();
+    settleFollowUps();
+
+    // Whoever wrote last, the value is one of the two last writes, never a torn or stale one.
+    const auto value = editingPatch().units[2].params[0];
+    EXPECT_TRUE (value == rounds || value == 1000 + rounds) << value;
+}
