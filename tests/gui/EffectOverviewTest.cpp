@@ -522,3 +522,38 @@ TEST_F (OverviewTest, IconsAreMasksBeforeTheSecondGeneration)
     saveForPeople (clip, "overview-clip");
     EXPECT_GT (countPixelsNear (clip, overview->getSelectionArea(), juce::Colour (30, 97, 134), 60), 100);
 }
+
+TEST_F (OverviewTest, TheInsertionMarkerStandsAtTheHoveredEdge)
+{
+    const juce::Colour marker (247, 170, 103);
+    const auto markerAt = [&] (int x)
+    {
+        const auto image = renderComponent (*overview);
+        return countPixelsNear (image, { x - 6, 0, 13, 57 }, marker, 30) > 50 &&
+               countPixelsNear (image, { 0, 0, std::max (0, x - 8), 60 }, marker, 30) == 0;
+    };
+
+    // An empty chain: before the first unit, at the left offset.
+    overview->setMode (Overview::Add);
+    overview->mouseMove (event ({ 300, 30 }, { 300, 30 }, false));
+    EXPECT_EQ (overview->getHover(), 0);
+    EXPECT_TRUE (markerAt (300));
+    saveForPeople (renderComponent (*overview), "overview-add-empty");
+
+    // After unit 2 of three (228, 276, 324); once the pointer has left, before the first.
+    addUnits (3);
+    overview->setMode (Overview::Add);
+    overview->mouseMove (event ({ 320, 30 }, { 320, 30 }, false));
+    EXPECT_EQ (overview->getHover(), 2);
+    EXPECT_TRUE (markerAt (324));
+    overview->mouseExit (event ({ 700, 30 }, { 700, 30 }, false));
+    EXPECT_TRUE (markerAt (228));
+
+    // Away from any edge there is no marker; in Normal mode neither.
+    overview->mouseMove (event ({ 250, 30 }, { 250, 30 }, false));
+    EXPECT_EQ (overview->getHover(), -1);
+    EXPECT_EQ (countPixelsNear (renderComponent (*overview), overview->getLocalBounds(), marker, 30), 0);
+    overview->setMode (Overview::Normal);
+    overview->mouseMove (event ({ 276, 30 }, { 276, 30 }, false));
+    EXPECT_EQ (countPixelsNear (renderComponent (*overview), overview->getLocalBounds(), marker, 30), 0);
+}
