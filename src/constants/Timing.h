@@ -49,7 +49,9 @@
     /* Application shell */                                                                                  \
     X (settingsSaveDelayMs, 3000)                                                                            \
     X (quitRetryMs, 200)                                                                                     \
-    X (loadingSpinnerStepMs, 25)
+    X (loadingSpinnerStepMs, 25)                                                                             \
+    /* Effect pedal: the parameter columns after a knob change of a looper or running player */          \
+    X (pedalShowValuesMs, 2000)
 
 /**
     The one table of the system's fixed waits and time-outs.

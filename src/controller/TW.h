@@ -8,6 +8,7 @@
 #include "controller/ControllerModel.h"
 #include "controller/DeviceSignal.h"
 #include "controller/DeviceStatus.h"
+#include "controller/EffectEditing.h"
 #include "controller/EffectPedalData.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
@@ -76,7 +77,8 @@ struct ServerModelInfo;
 class TW : public VornDevice,
            public ThreadSafeBroadcaster<TonewrightDeviceDelegate*>,
            public DeviceStatus,
-           public ConnectionControl
+           public ConnectionControl,
+           public EffectEditing
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -165,7 +167,7 @@ public:
     VfxEffect* findInstalledEffect (uint32_t effectId);
 
     /** 0 unless Connected; then 9, or 11 on an embedded device. */
-    uint32_t getMaxEffectUnits() const;
+    uint32_t getMaxEffectUnits() const override;
 
     /** Bit 1 of the patch compatibility record's generation mask. */
     bool isEmbedded() const;
@@ -416,10 +418,10 @@ public:
     void applyPatchChange (uint8_t type, uint32_t value);
 
     /** A knob of a unit: moves the window to it when needed and queues the value, collapsible. */
-    void setEffectParam (uint8_t unit, uint8_t parameterIndex, uint32_t value);
+    void setEffectParam (uint8_t unit, uint8_t parameterIndex, uint32_t value) override;
 
     /** A unit's on/off, by the device's generation and the effect's category. */
-    void setEffectOnOff (uint8_t unit, uint32_t state, uint32_t category, bool enqueue);
+    void setEffectOnOff (uint8_t unit, uint32_t state, uint32_t category, bool enqueue) override;
 
     /** On/off through the device's display on an embedded device, waited for; failures are logged. */
     void SetBypass (uint8_t unit, uint32_t state, uint32_t category);
@@ -456,7 +458,7 @@ public:
 
     /** Stores a global setting by its id and sends it as a parameter of the patch module (queued).
         The tempo (id 2) is sent only when it changed, and then tells patchEvent(4). */
-    void SetGlobalParam (uint8_t id, uint32_t value);
+    void SetGlobalParam (uint8_t id, uint32_t value) override;
 
     //==============================================================================
     // Patch writes and saves (TWPatchWrites.cpp)
@@ -545,7 +547,15 @@ public:
         for an index outside the patch list (the record untouched), or when the patch lacks the unit
         that covers the slot or its effect (the record left as far as it was filled). The patch,
         display parameters and parameter records are copied under the model lock. */
-    bool GetEffect (EffectPedalData& record, uint8_t slot, uint32_t patchIndex);
+    bool GetEffect (EffectPedalData& record, uint8_t slot, uint32_t patchIndex) override;
+
+    // Effect pedal knobs (TWUnitData.cpp)
+    /** The knob's value into the editing patch's unit, under the model lock, so that it cannot
+        interleave with the MIDI input thread's rewrite of the same patch; false, nothing stored,
+        without an editing patch or for a unit or parameter it lacks. */
+    bool storeEffectParamValue (uint8_t unit, uint8_t parameterIndex, uint32_t value) override;
+    /** The global tempo (setting 2), under the model lock. */
+    uint32_t getGlobalTempo() const override;
 
     //==============================================================================
     // Clip files and clip import (TWClips.cpp)

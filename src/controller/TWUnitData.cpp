@@ -188,3 +188,24 @@ bool TW::GetEffect (EffectPedalData& record, uint8_t slot, uint32_t patchIndex)
     }
     return true;
 }
+
+bool TW::storeEffectParamValue (uint8_t unit, uint8_t parameterIndex, uint32_t value)
+{
+    return withModel (
+        [=] (ControllerModel& m)
+        {
+            auto& bank = m.patchBank;
+            if (bank.editingIndex < 0 || (size_t) bank.editingIndex >= bank.patches.size())
+                return false;
+            auto& units = bank.patches[(size_t) bank.editingIndex].units;
+            if (unit >= units.size() || parameterIndex >= units[unit].params.size())
+                return false;
+            units[unit].params[parameterIndex] = value;
+            return true;
+        });
+}
+
+uint32_t TW::getGlobalTempo() const
+{
+    return withModel ([] (const ControllerModel& m) { return (uint32_t) m.globals.tempo; });
+}

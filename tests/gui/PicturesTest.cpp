@@ -56,6 +56,41 @@ std::vector<Expected> expectedPictures()
         pictures.push_back ({ n.c_str(), w, h });
     }
 
+    // The editor page's effect pedals and effect-chain overview.
+    const Expected editor[] = {
+        { "pedal_lamp_lit.png", 48, 48 },
+        { "pedal_lamp_dark.png", 48, 48 },
+        { "pedal_switch_up.png", 104, 104 },
+        { "pedal_switch_down.png", 104, 104 },
+        { "pedal_empty_slot.png", 406, 48 },
+        { "pedal_question.png", 58, 58 },
+        { "warning_triangle.png", 87, 91 },
+        { "pedal_output_up.png", 23, 30 },
+        { "pedal_plate_whole.png", 240, 32 },
+        { "pedal_plate_left.png", 240, 32 },
+        { "pedal_plate_right.png", 240, 32 },
+        { "pedal_press.png", 28, 48 },
+        { "pedal_switch_mark.png", 28, 26 },
+        { "note_32nd.png", 46, 46 },
+        { "note_16th.png", 46, 46 },
+        { "note_8th.png", 46, 46 },
+        { "note_quarter.png", 46, 46 },
+        { "note_half.png", 46, 46 },
+        { "note_16th_dotted.png", 46, 46 },
+        { "note_8th_dotted.png", 46, 46 },
+        { "note_quarter_dotted.png", 46, 46 },
+        { "note_half_dotted.png", 46, 46 },
+        { "overview_cursor_normal.png", 64, 64 },
+        { "overview_cursor_add.png", 64, 64 },
+        { "overview_cursor_add_full.png", 64, 64 },
+        { "overview_cursor_delete.png", 64, 64 },
+        { "overview_cursor_clip.png", 64, 64 },
+        { "overview_collapsed.png", 60, 64 },
+        { "overview_marker.png", 26, 114 },
+        { "overview_clip_mark.png", 60, 60 },
+    };
+    pictures.insert (pictures.end(), std::begin (editor), std::end (editor));
+
     return pictures;
 }
 } // namespace
