@@ -729,17 +729,26 @@ TEST_F (EmulationTest, AStuckListWriteCountEndsTheWaitInErrorBeforeTheDeviceIsTo
     connectQuietly();
     ASSERT_TRUE (Cache::Save (initialSetKey, devicePatchSet(), Cache::ContentType::Library));
     auto& timing = Timing::get();
-    // The held write must not end by its own time-out while the change waits.
-    timing.defaultRequestTimeoutMs = 600000;
     timing.emulationListWriteWaitMs = 100;
+    // The held write must not end by its own time-out while the change waits; the requests made later
+    // keep the short one.
+    const auto requestTimeout = timing.defaultRequestTimeoutMs.load();
+    timing.defaultRequestTimeoutMs = 600000;
 
-    // A list write that the device leaves hanging at its first message.
+    // A list write that the device leaves hanging at its first message, until the test lets it go (on
+    // every way out, so that a change that waits for ever ends with it).
     device.holdRepliesTo ("F0 52 00 6E 60 24 ... F7", { DeviceModel::fsStatus (0) }, 1);
+    struct Release
+    {
+        SimulatedDevice& device;
+        ~Release() { device.releaseHeld(); }
+    } release{ device };
     auto* effect = findEffectById (controller->getInstalledEffects(), DeviceProfiles::moduleEffectId);
     ASSERT_NE (effect, nullptr);
     effect->favourite = effect->favourite != 0 ? 0 : 1;
     controller->writeVfxList ({ effect }, TW::FxCmd::modify, false);
     ASSERT_TRUE (device.waitForHeld (1));
+    timing.defaultRequestTimeoutMs = requestTimeout;
     ASSERT_EQ (controller->getPendingEffectListWrites(), 1u);
 
     // The held write is a follow-up thread too: wait for the state alone.
