@@ -339,7 +339,7 @@ std::string modelEntry (uint32_t id, const std::string& identityKey, const std::
            R"(","allPatch":"http://127.0.0.1/)" + archive + R"("})";
 }
 
-/** The tests below reach a second model, the patch records by number and the unit's list file. */
+/** The tests below reach a second model, the device's patch records and the module's list entry. */
 class EmulationSwitchTest : public EmulationTest
 {
 protected:
@@ -378,18 +378,6 @@ protected:
     {
         return controller->withModel ([] (const ControllerModel& m)
                                       { return (size_t) m.patchBank.patchDataSize; });
-    }
-
-    std::vector<std::string> patchNames()
-    {
-        return controller->withModel (
-            [] (const ControllerModel& m)
-            {
-                std::vector<std::string> names;
-                for (const auto& patch : m.patchBank.patches)
-                    names.push_back (patch.name);
-                return names;
-            });
     }
 
     std::vector<uint32_t> patchIndexes()
