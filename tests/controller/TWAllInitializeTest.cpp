@@ -272,3 +272,22 @@ TEST_F (AllInitializeTest, ASecondRunWaitsForTheFirstToEnd)
     EXPECT_EQ (model.initializer().initializeCount(), 2);
     EXPECT_EQ (model.initializer().doneCount(), 2);
 }
+
+TEST_F (AllInitializeTest, AnAcknowledgementFromBeforeDoesNotCount)
+{
+    useProfile (DeviceProfiles::plain());
+    model.initializer().setAcknowledges (false);
+    Timing::get().allInitializeAckTimeoutMs = 200;
+    connectQuietly();
+    const auto armed = Timing::get().presenceCheckMs.load();
+    Timing::get().presenceCheckMs = 600000;
+    pumpUntil ([] { return false; }, 3 * armed);
+
+    // A late acknowledgement of something earlier, which nobody took.
+    model.sendRespondence (0);
+    ASSERT_TRUE (pumpUntil ([this] { return controller->deviceSignal().isRaised(); }));
+
+    ASSERT_EQ (initializeAndWait(), DeviceState::Error);
+    EXPECT_TRUE (recorded ("All Initialize timed out!"));
+    EXPECT_EQ (model.initializer().initializeCount(), 1);
+}

@@ -1,5 +1,6 @@
 #include "support/DeviceFaultScript.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 void DeviceFaultScript::stopAnsweringAfter (int k)
@@ -26,27 +27,50 @@ void DeviceFaultScript::unplugAt (int k)
     scripted[count + k] = { Action::Unplug, 0 };
 }
 
+void DeviceFaultScript::strayAcknowledgementBefore (std::vector<uint8_t> prefix)
+{
+    if (prefix.empty())
+        throw std::invalid_argument ("a stray acknowledgement needs a message to go before");
+    std::lock_guard<std::mutex> guard (lock);
+    strayPrefixes.push_back (std::move (prefix));
+}
+
 void DeviceFaultScript::clear()
 {
     std::lock_guard<std::mutex> guard (lock);
     silentAfter = -1;
     scripted.clear();
+    strayPrefixes.clear();
 }
 
-DeviceFaultScript::Verdict DeviceFaultScript::take()
+DeviceFaultScript::Verdict DeviceFaultScript::take (const std::vector<uint8_t>& request)
 {
     std::lock_guard<std::mutex> guard (lock);
     const auto number = ++count;
+
+    bool stray = false;
+    const auto prefix = std::find_if (strayPrefixes.begin(), strayPrefixes.end(),
+                                      [&request] (const std::vector<uint8_t>& p) {
+                                          return request.size() >= p.size() &&
+                                                 std::equal (p.begin(), p.end(), request.begin());
+                                      });
+    if (prefix != strayPrefixes.end())
+    {
+        stray = true;
+        strayPrefixes.erase (prefix);
+    }
+
+    Verdict verdict;
     const auto it = scripted.find (number);
     if (it != scripted.end())
     {
-        const auto verdict = it->second;
+        verdict = it->second;
         scripted.erase (it);
-        return verdict;
     }
-    if (silentAfter >= 0 && number > silentAfter)
-        return { Action::Silence, 0 };
-    return {};
+    else if (silentAfter >= 0 && number > silentAfter)
+        verdict = { Action::Silence, 0 };
+    verdict.strayAcknowledgementFirst = stray;
+    return verdict;
 }
 
 int DeviceFaultScript::taken() const

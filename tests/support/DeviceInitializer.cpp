@@ -19,9 +19,12 @@ bool isRequest (const DeviceInitializer::Bytes& r, std::initializer_list<uint8_t
 const DeviceInitializer::Bytes acknowledgement{ 0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7 };
 } // namespace
 
-DeviceInitializer::DeviceInitializer (SimulatedDevice& d, DevicePatchMemory& p)
+DeviceInitializer::DeviceInitializer (SimulatedDevice& d, DevicePatchMemory& p, DeviceFlash& f,
+                                      DeviceIdentityBlock& i)
     : device (d)
     , patches (p)
+    , flash (f)
+    , identity (i)
 {
 }
 
@@ -52,6 +55,12 @@ void DeviceInitializer::setAcknowledges (bool value)
 {
     std::lock_guard<std::mutex> guard (lock);
     acknowledges = value;
+}
+
+void DeviceInitializer::setIdentityFiles (std::map<Bytes, uint32_t> files)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    identityFiles = std::move (files);
 }
 
 int DeviceInitializer::initializeCount() const
@@ -105,6 +114,8 @@ bool DeviceInitializer::answer (const Bytes& request, std::vector<Bytes>& /*repl
 void DeviceInitializer::acknowledgeLater()
 {
     std::map<uint32_t, Bytes> factory;
+    std::map<Bytes, uint32_t> known;
+    bool switchModel = false;
     bool acknowledge = false;
     {
         std::unique_lock<std::mutex> guard (lock);
@@ -115,11 +126,24 @@ void DeviceInitializer::acknowledgeLater()
         }
         if (resetPatches)
             factory = factoryPatches;
+        else
+        {
+            switchModel = true;
+            known = identityFiles;
+        }
         acknowledge = acknowledges;
     }
 
     for (const auto& entry : factory)
         patches.putPatch (entry.first, entry.second);
+    // The switch is done before the acknowledgement, so that "Emulation Model" then reports it.
+    if (switchModel)
+        if (const auto file = flash.file ("MODEL.VRB"))
+        {
+            const auto named = known.find (*file);
+            if (named != known.end())
+                identity.setEmulatedModel (named->second);
+        }
     if (acknowledge)
         device.sendUnsolicited (acknowledgement);
 

@@ -261,7 +261,9 @@ bool DeviceModel::answer (const Bytes& request, std::vector<Bytes>& replies)
     if (family == Family::None)
         return false;
 
-    const auto verdict = script.take();
+    const auto verdict = script.take (request);
+    if (verdict.strayAcknowledgementFirst)
+        replies.push_back (ended (maker ({ 0x00, 0x00 })));
     switch (verdict.action)
     {
         case DeviceFaultScript::Action::Silence:

@@ -134,7 +134,8 @@ public:
     DeviceInstaller& installer() { return installerPart; }
     // Patch memory: its layout, patches, edit buffer and parameter messages (DevicePatchMemory).
     DevicePatchMemory& patches() { return patchMemory; }
-    // All Initialize: the delayed acknowledgement and the factory patches (DeviceInitializer).
+    // All Initialize and the emulation switch: the delayed acknowledgement, the factory patches and the
+    // model named by "MODEL.VRB" (DeviceInitializer).
     DeviceInitializer& initializer() { return initializerPart; }
 
     /** What an unplug fault does: here, these ports are unplugged. */
@@ -205,7 +206,7 @@ private:
     DeviceEffectEngine effectEngine{ device };
     DeviceInstaller installerPart{ device };
     DevicePatchMemory patchMemory;
-    DeviceInitializer initializerPart{ device, patchMemory };
+    DeviceInitializer initializerPart{ device, patchMemory, fileSystem, identityBlock };
 
     mutable std::mutex lock;
     mutable std::condition_variable transferChanged;
