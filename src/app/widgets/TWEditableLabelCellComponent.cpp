@@ -27,6 +27,15 @@ TWEditableLabelCellComponent::~TWEditableLabelCellComponent() = default;
 
 void TWEditableLabelCellComponent::setRowAndColumn (int newRow, int columnId)
 {
+    // The table refreshes its cells whenever it updates; the label's setText would throw an open
+    // edit away. The same cell keeps its editor; a cell reused for another one commits first.
+    if (auto* editor = getCurrentTextEditor())
+    {
+        if (newRow == row && columnId == column)
+            return;
+        commit (*editor);
+    }
+
     row = newRow;
     column = columnId;
     setText (owner != nullptr ? owner->getCellText (column, row) : juce::String(),

@@ -26,7 +26,8 @@ public:
     explicit TWEditableLabelCellComponent (TWInlineEditableTableListBox* owner);
     ~TWEditableLabelCellComponent() override;
 
-    /** Shows the owner's text of that cell, without a change notification. */
+    /** Shows the owner's text of that cell, without a change notification. While the editor is
+        open, the same cell keeps it as it is, and another cell commits the edit first. */
     void setRowAndColumn (int row, int columnId);
 
     /** Takes effect when the editor is next shown. */
@@ -42,8 +43,10 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-protected:
+    /** A click beside a modal component commits the edit. */
     void inputAttemptWhenModal() override;
+
+protected:
     juce::TextEditor* createEditorComponent() override;
     void textWasEdited() override;
     void editorShown (juce::TextEditor* editor) override;
