@@ -158,6 +158,20 @@ TEST_F (PatchPropertiesTest, OkAndCancelResults)
     }
 }
 
+TEST_F (PatchPropertiesTest, StoredBytesThatAreNoUtf8AreNoEdit)
+{
+    auto patch = patchOf ({ { driveId, 0 } });
+    patch.name = "Old\xff\xfe";
+    patch.comment = "\x82\xa0 sjis";
+    PatchPropertiesComponent properties (&patch);
+    DialogHost host (properties, "Patch Properties", 352, 347);
+    properties.getOkButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&host] { return host.getResult() != -1; }));
+    EXPECT_EQ (host.getResult(), 0);
+    EXPECT_EQ (patch.name, "Old\xff\xfe");
+    EXPECT_EQ (patch.comment, "\x82\xa0 sjis");
+}
+
 TEST_F (PatchPropertiesTest, OkOutsideADialogChangesNothing)
 {
     auto patch = patchOf ({ { driveId, 0 } });

@@ -3,6 +3,7 @@
 
 #include "DialogHost.h"
 #include "GuiTestHelpers.h"
+#include "ScopedLanguage.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/PatchGroupPropertiesComponent.h"
 #include "app/dialogs/SavePatchDialogComponent.h"
@@ -310,4 +311,21 @@ TEST_F (GroupDialogTest, RowsByTheDeviceProperty)
         EXPECT_GT (countPixelsNear (image, { 6, 26, 90, 14 }, juce::Colour (212, 236, 243), 50), 0)
             << "a caption";
     }
+}
+
+TEST_F (SaveDialogTest, JapaneseTextsButNextAndPrevStayEnglish)
+{
+    ScopedLanguage language ("ja");
+    for (const char* text : { "Patch Properties", "Patch Name", "Comment", "Effect", "Save Changes", "PATCH",
+                              "Patch Group Properties", "Group Name", "# Patches", "Device", "Cancel" })
+        EXPECT_NE (juce::translate (text), juce::String (text)) << text;
+
+    FakePatchSaving saving;
+    saving.setPatches (3);
+    SavePatchDialogComponent dialog (saving, 1);
+    dialog.setSize (352, 124);
+    EXPECT_EQ (dialog.getNextButton().getButtonText(), "Next");
+    EXPECT_EQ (dialog.getPrevButton().getButtonText(), "Prev");
+    EXPECT_EQ (dialog.getCancelButton().getButtonText(), juce::translate ("Cancel"));
+    saveForPeople (renderComponent (dialog), "save_changes_dialog_ja");
 }

@@ -63,6 +63,8 @@ PatchPropertiesComponent::PatchPropertiesComponent (DevicePatch* patchToEdit)
         // Set before the filter goes in: the stored texts are shown as they are.
         nameEditor.setText (juce::String::fromUTF8 (patch->name.c_str()), false);
         commentEditor.setText (juce::String::fromUTF8 (patch->comment.c_str()), false);
+        shownName = nameEditor.getText();
+        shownComment = commentEditor.getText();
         effectsEditor.setText (buildEffectsText (*patch, (int) PatchContext::get()->getMaxEffectUnits()),
                                true);
     }
@@ -148,17 +150,19 @@ void PatchPropertiesComponent::buttonClicked (juce::Button* button)
     bool changed = false;
     if (patch != nullptr)
     {
-        const auto name = nameEditor.getText().toStdString();
-        if (name != patch->name)
+        // Compared with the texts as the editors first showed them: stored bytes that are no valid
+        // UTF-8 do not survive the editor unchanged, and must not count as an edit.
+        const auto name = nameEditor.getText();
+        if (name != shownName)
         {
-            patch->name = name;
+            patch->name = name.toStdString();
             changed = true;
         }
 
-        const auto comment = commentEditor.getText().toStdString();
-        if (comment != patch->comment)
+        const auto comment = commentEditor.getText();
+        if (comment != shownComment)
         {
-            patch->comment = comment;
+            patch->comment = comment.toStdString();
             changed = true;
         }
     }

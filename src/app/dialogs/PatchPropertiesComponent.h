@@ -9,8 +9,8 @@ class DevicePatch;
     what the device stores (10 characters of the name set; a comment of 200 characters of the
     English comment set, or in another language of 200 Shift-JIS bytes), and the list of its effects,
     one line per slot of the device. OK writes the changed texts into the patch (nothing else of it)
-    and ends the dialog with 1 when the name or the comment changed, else 0; Cancel and Escape end it
-    with 0 and leave the patch alone. Outside a dialog window OK changes nothing.
+    and ends the dialog with 1 when the name or the comment was changed in its editor, else 0; Cancel and
+   Escape end it with 0 and leave the patch alone. Outside a dialog window OK changes nothing.
 
     The caller owns the patch, keeps it alive while the dialog shows and carries a change further.
     The effects come from the patch records' context (PatchContext). Message thread only.
@@ -47,6 +47,9 @@ private:
     juce::TextEditor effectsEditor;
     juce::TextButton okButton;
     juce::TextButton cancelButton;
+    /** The texts as the editors showed them at first; OK applies only what differs from them. */
+    juce::String shownName;
+    juce::String shownComment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatchPropertiesComponent)
 };
