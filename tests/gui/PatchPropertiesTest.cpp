@@ -5,6 +5,7 @@
 #include "GuiTestHelpers.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/PatchPropertiesComponent.h"
+#include "app/widgets/DeviceText.h"
 #include "catalogue/effects/VfxEffect.h"
 #include "catalogue/formats/DevicePatch.h"
 #include "support/FakePatchContext.h"
@@ -170,6 +171,30 @@ TEST_F (PatchPropertiesTest, StoredBytesThatAreNoUtf8AreNoEdit)
     EXPECT_EQ (host.getResult(), 0);
     EXPECT_EQ (patch.name, "Old\xff\xfe");
     EXPECT_EQ (patch.comment, "\x82\xa0 sjis");
+}
+
+TEST (DeviceText, EachByteOutsideAValidSequenceBecomesAReplacement)
+{
+    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        juce::String text;
+    };
+    const Case cases[] = {
+        { "plain", "Crunch 1", "Crunch 1" },
+        { "valid UTF-8", "\xe3\x81\x82\xc3\xa9", juce::String::fromUTF8 ("\xe3\x81\x82\xc3\xa9") },
+        { "cut short at the end", "ab\xe3\x81", "ab" + replacement + replacement },
+        { "bytes that start nothing", "\xff\xfe!", replacement + replacement + "!" },
+        { "Shift-JIS", "\x82\xa0", replacement + replacement },
+        { "an overlong form", "\xc0\xaf", replacement + replacement },
+        { "a surrogate", "\xed\xa0\x80", replacement + replacement + replacement },
+        { "a zero ends it", std::string ("ab\0cd", 5), "ab" },
+        { "empty", "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (textFromDeviceBytes (c.bytes), c.text) << c.what;
 }
 
 TEST_F (PatchPropertiesTest, OkOutsideADialogChangesNothing)

@@ -172,6 +172,21 @@ TEST_F (SaveDialogTest, AListShrinkingWhileOpenIsNeverReadBeyond)
     EXPECT_EQ (saving.calls(), (Calls{ "Save 1 9", "Save 2 9" }));
 }
 
+TEST_F (SaveDialogTest, NamesThatAreNoUtf8AreShownSafely)
+{
+    FakePatchSaving saving;
+    saving.setPatches (2);
+    saving.setName (0, "Cut\xe3\x81");
+    saving.setName (1, "\xff\xfe\xc3");
+    SavePatchDialogComponent dialog (saving, 0);
+    dialog.setSize (352, 124);
+    dialog.buttonClicked (&dialog.getNextButton());
+
+    const auto image = renderComponent (dialog);
+    EXPECT_FALSE (inkBounds (image, { 32, 43, 105, 15 }, shellBackground).isEmpty());
+    EXPECT_FALSE (inkBounds (image, { 195, 43, 105, 15 }, shellBackground).isEmpty());
+}
+
 TEST_F (SaveDialogTest, LayoutAndLook)
 {
     FakePatchSaving saving;

@@ -44,6 +44,13 @@ public:
         patches = std::move (list);
     }
 
+    /** Renames one listed patch, to any bytes. */
+    void setName (size_t slot, const std::string& name)
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        patches.at (slot).name = name;
+    }
+
     std::vector<std::string> calls() const
     {
         std::lock_guard<std::mutex> hold (lock);

@@ -1,6 +1,7 @@
 #include "app/dialogs/PatchPropertiesComponent.h"
 
 #include "app/widgets/AppFont.h"
+#include "app/widgets/DeviceText.h"
 #include "app/widgets/TWCharacterRestrictionFilter.h"
 #include "catalogue/effects/VfxEffect.h"
 #include "catalogue/formats/DevicePatch.h"
@@ -61,8 +62,8 @@ PatchPropertiesComponent::PatchPropertiesComponent (DevicePatch* patchToEdit)
     if (patch != nullptr)
     {
         // Set before the filter goes in: the stored texts are shown as they are.
-        nameEditor.setText (juce::String::fromUTF8 (patch->name.c_str()), false);
-        commentEditor.setText (juce::String::fromUTF8 (patch->comment.c_str()), false);
+        nameEditor.setText (textFromDeviceBytes (patch->name), false);
+        commentEditor.setText (textFromDeviceBytes (patch->comment), false);
         shownName = nameEditor.getText();
         shownComment = commentEditor.getText();
         effectsEditor.setText (buildEffectsText (*patch, (int) PatchContext::get()->getMaxEffectUnits()),
@@ -88,8 +89,7 @@ juce::String PatchPropertiesComponent::buildEffectsText (const DevicePatch& patc
         }
 
         auto* effect = effects[e];
-        const auto name =
-            effect != nullptr ? juce::String::fromUTF8 (effect->getName (true).c_str()) : juce::String();
+        const auto name = effect != nullptr ? textFromDeviceBytes (effect->getName (true)) : juce::String();
         if (effect == nullptr || effect->effectId == 0)
             text << slotLine (s);
         else

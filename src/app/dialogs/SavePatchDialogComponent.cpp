@@ -2,6 +2,7 @@
 
 #include "app/widgets/AppFont.h"
 #include "app/widgets/AppPictures.h"
+#include "app/widgets/DeviceText.h"
 #include "controller/PatchSaving.h"
 
 namespace
@@ -22,7 +23,7 @@ juce::String nameAt (const std::vector<DevicePatch>& patches, int64_t slot)
 {
     if (slot < 0 || slot >= (int64_t) patches.size())
         return {};
-    return juce::String::fromUTF8 (patches[(size_t) slot].name.c_str()).trimEnd();
+    return textFromDeviceBytes (patches[(size_t) slot].name).trimEnd();
 }
 } // namespace
 
