@@ -27,6 +27,7 @@ juce::String times (const juce::String& text, int n)
 // "あ" is two bytes in Shift-JIS, three in UTF-8.
 const juce::String fullWidthA = juce::String::fromUTF8 ("\xe3\x81\x82");
 const juce::String eAcute = juce::String::fromUTF8 ("\xc3\xa9");
+const juce::String emoji = juce::String::fromUTF8 ("\xf0\x9f\x98\x80");
 
 struct Typing
 {
@@ -71,7 +72,15 @@ TEST_F (Filters, TheFieldsOfPatchPropertiesByLanguage)
           true },
         // The selection still counts, so the letter is refused; the editor removes the selection.
         { { "a selection at the limit", times (fullWidthA, 100), true, "a", "" }, "ja", true },
-        { { "Japanese takes the dollar", "", false, "$" + eAcute, "$" + eAcute }, "ja", true },
+        { { "Japanese takes the dollar", "", false, "$%" + fullWidthA, "$%" + fullWidthA }, "ja", true },
+        { { "a letter Shift-JIS lacks", "", false, eAcute, "" }, "ja", true },
+        { { "a character Shift-JIS lacks", "ok", false, "a" + emoji + "b", "okab" }, "ja", true },
+        { { "a newline in Japanese", fullWidthA, false, "\n" + fullWidthA, fullWidthA + "\n" + fullWidthA },
+          "ja",
+          true },
+        { { "typing after such a stored character", "old" + emoji, false, "a", "old" + emoji + "a" },
+          "ja",
+          true },
     };
 
     for (const auto& c : cases)

@@ -3,6 +3,7 @@
 #include "catalogue/formats/BinaryFormat.h"
 #include "constants/AppGlobals.h"
 #include "constants/SettingsKeys.h"
+#include "platform/ShiftJis.h"
 
 namespace
 {
@@ -37,6 +38,18 @@ juce::String TWCharacterRestrictionFilter::filterNewText (juce::TextEditor& edit
 
     if (countDeviceBytes)
     {
+        // The device stores the text in Shift-JIS and refuses a text with a character it lacks,
+        // which would throw the whole edit away later: such characters vanish as those outside
+        // the allowed set do.
+        juce::String storable;
+        for (auto c : text)
+        {
+            const auto one = juce::String::charToString (c);
+            if (ShiftJis::fromUtf8 (one.toStdString()).has_value())
+                storable += one;
+        }
+        text = storable;
+
         // The selection counts too: the device limit must hold whatever the insertion replaces.
         const auto whole = (editor.getText() + text).toStdString();
         const auto deviceBytes = convertShiftJisUtf8 (whole, false);

@@ -9,7 +9,8 @@
     characters, and at most a number of characters or of bytes of the device's Shift-JIS encoding.
     Text selected in the editor, which an insertion replaces, still counts against a byte limit, so
     an insertion never depends on what is selected there. Input that does not fit is cut (character
-    limit) or refused whole (byte limit); characters outside the set vanish silently.
+    limit) or refused whole (byte limit); characters outside the set vanish silently, and so do,
+    under a byte limit, characters Shift-JIS lacks (the device would refuse the whole text).
 
     Message thread only, as its editor. The editor owns it (setInputFilter with ownership).
 */
