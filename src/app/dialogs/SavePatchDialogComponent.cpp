@@ -97,7 +97,8 @@ void SavePatchDialogComponent::paint (juce::Graphics& g)
 
     text (patchLabel (sourceSlot), 32, 28);
     text (nameAt (patches, sourceSlot), 32, 43);
-    text (destinationSlot >= 0 ? patchLabel ((uint32_t) destinationSlot) : juce::String ("PATCH"), 195, 28);
+    text (destinationSlot >= 0 ? patchLabel ((uint32_t) destinationSlot) : juce::translate ("PATCH"), 195,
+          28);
     text (nameAt (patches, destinationSlot), 195, 43);
 
     const auto arrow = getAppPicture ("save_arrow.png");
