@@ -74,6 +74,12 @@ public:
         return owner != nullptr ? owner->getBypassEffect() : nullptr;
     }
 
+    VfxEffect* getInvalidEffect() const override
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return owner != nullptr ? owner->getInvalidEffect() : nullptr;
+    }
+
 private:
     mutable std::mutex lock;
     TW* owner;

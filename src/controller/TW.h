@@ -13,6 +13,7 @@
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
 #include "controller/IrSlotList.h"
+#include "controller/PatchSaving.h"
 #include "controller/PatchSnapshots.h"
 #include "controller/PatchWriteOutcome.h"
 #include "controller/RhythmLooperInfo.h"
@@ -78,7 +79,8 @@ class TW : public VornDevice,
            public ThreadSafeBroadcaster<TonewrightDeviceDelegate*>,
            public DeviceStatus,
            public ConnectionControl,
-           public EffectEditing
+           public EffectEditing,
+           public PatchSaving
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -464,11 +466,7 @@ public:
     // Patch writes and saves (TWPatchWrites.cpp)
 
     /** What Save does: store the device's edit buffer in a slot, or read the edit buffer again. */
-    enum class SaveCommand
-    {
-        saveToSlot = 1,
-        reloadEditBuffer = 2
-    };
+    using SaveCommand = PatchSaving::SaveCommand;
 
     /** Called once when a list write has ended, on its thread, after patchListChanged. */
     using PatchWriteCompletion = std::function<void (const PatchWriteOutcome&)>;
@@ -503,7 +501,7 @@ public:
     /** saveToSlot: "Patch Save" of the slot (-1: the editing index), waited for. reloadEditBuffer with
         a slot of 0 or more: "FX Edit Patch Dump", waited for, then editingPatchChanged. Failures are
         logged and swallowed. */
-    void Save (SaveCommand command, int slot);
+    void Save (SaveCommand command, int slot) override;
 
     /** Whether the editing patch differs from its unedited copy in what the device plays: the name,
         units, ids and patch values 0 to 8, 14 to 18 and 20 to 24 (not the comment). Only while edits
@@ -514,7 +512,11 @@ public:
     bool isPatchCompatible (const DevicePatch& patch) const;
 
     /** The slot's label as the device numbers its patches (bank-page-number, or a plain number). */
-    std::string getPatchNumberString (uint32_t index) const;
+    std::string getPatchNumberString (uint32_t index) const override;
+
+    // Patch saving (TWPatchSaving.cpp)
+    /** A copy of the patch list, taken under the model lock. */
+    std::vector<DevicePatch> copyDevicePatches() const override;
 
     //==============================================================================
     // App screens, tuner mode and small queries (TWScreens.cpp)

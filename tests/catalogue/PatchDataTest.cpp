@@ -820,6 +820,19 @@ TEST_F (PatchQueriesTest, EffectsOfTheSlots)
     EXPECT_TRUE (patch.getModelEffects().empty());
 }
 
+TEST_F (PatchQueriesTest, UnitEffectsKeepEveryUnitInItsPlace)
+{
+    context->bypass = FakePatchContext::token (0);
+    context->invalid = FakePatchContext::token (0xFFFFFFFF);
+    context->installed = { { comp, FakePatchContext::token (comp) } };
+    // A lacking id before the others: each later unit must still get its own effect.
+    patch.effectIds = { 0x07000007, comp, 1, 0, drive };
+
+    EXPECT_EQ (patch.getUnitEffects(),
+               (std::vector<VfxEffect*>{ context->invalid, FakePatchContext::token (comp), context->bypass,
+                                         context->invalid }));
+}
+
 TEST (PatchBank, AddressesAndIndexes)
 {
     PatchBank bank;

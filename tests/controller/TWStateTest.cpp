@@ -233,6 +233,7 @@ TEST_F (StateTest, PatchContextAnswersComeFromTheControllerUntilItGoes)
     EXPECT_EQ (answers->getDeviceId(), 0x6E001000u);
     EXPECT_EQ (answers->getMaxEffectUnits(), 11u);
     EXPECT_EQ (answers->getBypassEffect(), controller->getBypassEffect());
+    EXPECT_EQ (answers->getInvalidEffect(), controller->getInvalidEffect());
 
     // A handle held across the controller's end answers the defaults instead of reaching into it.
     controller->shutdown();
@@ -240,6 +241,7 @@ TEST_F (StateTest, PatchContextAnswersComeFromTheControllerUntilItGoes)
     EXPECT_EQ (answers->getDeviceId(), 0u);
     EXPECT_EQ (answers->getMaxEffectUnits(), 0u);
     EXPECT_EQ (answers->getBypassEffect(), nullptr);
+    EXPECT_EQ (answers->getInvalidEffect(), nullptr);
     EXPECT_NE (PatchContext::get(), answers);
 }
 

@@ -33,6 +33,7 @@ public:
         bool getGlobalSetting10() const override { return setting10; }
         bool getGlobalSetting11() const override { return setting11; }
         VfxEffect* getBypassEffect() const override { return bypass; }
+        VfxEffect* getInvalidEffect() const override { return invalid; }
         VfxEffect* findInstalledEffect (uint32_t id) const override { return lookUp (installed, id); }
         VfxEffect* findModelEffect (uint32_t id) const override { return lookUp (model, id); }
 
@@ -43,6 +44,7 @@ public:
         bool setting10 = false;
         bool setting11 = false;
         VfxEffect* bypass = nullptr;
+        VfxEffect* invalid = nullptr;
         std::map<uint32_t, VfxEffect*> installed;
         std::map<uint32_t, VfxEffect*> model;
 

@@ -117,6 +117,24 @@ std::vector<VfxEffect*> DevicePatch::getEffects() const
     return effects;
 }
 
+std::vector<VfxEffect*> DevicePatch::getUnitEffects() const
+{
+    const auto context = PatchContext::get();
+    std::vector<VfxEffect*> effects;
+    for (uint32_t id : effectIds)
+    {
+        if (id == 1)
+            continue;
+        if (id == 0)
+            effects.push_back (context->getBypassEffect());
+        else if (auto* effect = context->findInstalledEffect (id))
+            effects.push_back (effect);
+        else
+            effects.push_back (context->getInvalidEffect());
+    }
+    return effects;
+}
+
 std::vector<VfxEffect*> DevicePatch::getModelEffects() const
 {
     const auto context = PatchContext::get();

@@ -56,6 +56,11 @@ public:
         units). */
     std::vector<VfxEffect*> getEffects() const;
 
+    /** One entry per unit, in unit order: the installed effect, the built-in Bypass record for an
+        empty unit, the built-in Invalid record for an id the device lacks, so that entry i always
+        belongs to unit i. An entry is null only while the context has no such built-in record. */
+    std::vector<VfxEffect*> getUnitEffects() const;
+
     /** The current model's effect for each slot id that the model lists. */
     std::vector<VfxEffect*> getModelEffects() const;
 

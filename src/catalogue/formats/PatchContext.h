@@ -55,6 +55,9 @@ public:
     /** The built-in record that stands for an empty slot (effect id 0). */
     virtual VfxEffect* getBypassEffect() const { return nullptr; }
 
+    /** The built-in record that stands for an effect the device lacks (effect id 0xFFFFFFFF). */
+    virtual VfxEffect* getInvalidEffect() const { return nullptr; }
+
     /** The first effect of the current model's list with the id; null without a current model or
         such an effect. */
     virtual VfxEffect* findModelEffect (uint32_t effectId) const { return nullptr; }
