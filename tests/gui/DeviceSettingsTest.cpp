@@ -2,20 +2,13 @@
 // each change writes, against a fake of the settings and against the simulated device in bytes.
 
 #include "GuiTestHelpers.h"
+#include "SettingsDeviceFixture.h"
 #include "SettingsTestSupport.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/DeviceSettingsComponent.h"
-#include "catalogue/server/ServerConnection.h"
-#include "constants/Timing.h"
-#include "controller/TW.h"
-#include "controller/TWCommandIds.h"
-#include "support/DeviceModel.h"
 #include "support/FakeGlobalSettings.h"
 #include "support/FixtureBytes.h"
 #include "support/MessageLoop.h"
-#include "support/SimulatedDevice.h"
-#include "support/SimulatedDevicePorts.h"
-#include "support/VirtualMidiBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -288,84 +281,9 @@ TEST_F (FakePanelTest, ThePanelShowsItsValuesAsAPersonSeesThem)
 
 namespace
 {
-/** The controller with a short connect: the ports opened and the device identified. */
-class PanelController : public TW
-{
-public:
-    using TW::TW;
-
-    void connect (std::function<void (bool)> completion) override
-    {
-        const auto previous = getState();
-        try
-        {
-            if (!waitUnlessStopping (Timing::get().connectSettleMs))
-                return;
-            VornDevice::connect ({});
-            run (0x6);
-        }
-        catch (const std::exception&)
-        {
-            setState (previous);
-            if (completion)
-                completion (false);
-            return;
-        }
-        if (completion)
-            completion (true);
-    }
-
-    void run (uint64_t id)
-    {
-        CommandRequest request;
-        request.commandId = id;
-        executeCommand (request);
-    }
-};
-
-class DevicePanelTest : public MessageThreadTest
+class DevicePanelTest : public SettingsDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        MessageThreadTest::SetUp();
-        MainWindow::installLookAndFeel();
-        auto& timing = Timing::get();
-        timing.presenceCheckMs = 20;
-        timing.connectSettleMs = 0;
-        timing.disconnectDrainPollMs = 1;
-        timing.disconnectSettleMs = 0;
-
-        model.unplugWith (ports);
-        controller = std::make_unique<PanelController> (backend, server);
-        controller->setPortNames ({ SimulatedDevicePorts::defaultName });
-    }
-
-    void TearDown() override
-    {
-        closeAllModals();
-        if (controller != nullptr)
-            controller->shutdown();
-        controller.reset();
-        MessageThreadTest::TearDown();
-    }
-
-    /** Plugs the device in (a bass device when instrument is not 0) and waits until it is connected
-        and its product information read. */
-    void connectDevice (uint8_t instrument = 0)
-    {
-        model.effects().setProductInfo (1000, 5, instrument);
-        ports.plug();
-        controller->start();
-        ASSERT_TRUE (pumpUntil (
-            [this]
-            { return controller->getState() == DeviceState::Connected && !controller->isConnectRunning(); }));
-        controller->run (TWCommandIds::fxProductInfo);
-        ASSERT_EQ (controller->getInstrumentType(), instrument);
-        ASSERT_TRUE (device.waitForIdle());
-        device.clearReceived();
-    }
-
     /** The settings messages the device received, once what was queued before has gone out. */
     std::vector<Bytes> settingsReceived()
     {
@@ -385,13 +303,6 @@ protected:
             "F0 52 00 6E 64 03 00 0A " + juce::String::toHexString (id).paddedLeft ('0', 2).toStdString() +
             " " + juce::String::toHexString (value).paddedLeft ('0', 2).toStdString() + " 00 00 00 00 F7");
     }
-
-    std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
-    SimulatedDevice device;
-    SimulatedDevicePorts ports{ *backend, device };
-    DeviceModel model{ device };
-    ServerConnection server;
-    std::unique_ptr<PanelController> controller;
 };
 } // namespace
 

@@ -2,14 +2,19 @@
 // controller's threads before and while the dialog is open, and its OK button.
 
 #include "GuiTestHelpers.h"
+#include "SettingsDeviceFixture.h"
 #include "SettingsTestSupport.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/TWUpdaterProgressComponent.h"
 #include "support/FakeDeviceController.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
+#include "support/ScopedHostSettings.h"
+#include "support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +40,7 @@ public:
         {
             std::lock_guard<std::mutex> hold (lock);
             last = { stage, fraction };
+            heard.push_back (stage);
         }
         auto alive = token;
         juce::MessageManager::callAsync (
@@ -58,11 +64,19 @@ public:
 
     ~ProgressForwarder() override { *token = false; }
 
+    /** The stages heard so far, in the order they arrived. */
+    std::vector<int> stagesHeard()
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        return heard;
+    }
+
     juce::Component::SafePointer<TWUpdaterProgressComponent> dialog;
 
 private:
     std::mutex lock;
     std::optional<std::pair<int, float>> last;
+    std::vector<int> heard;
     std::shared_ptr<bool> token = std::make_shared<bool> (true);
 };
 
@@ -235,4 +249,68 @@ TEST_F (UpdaterDialogTest, EachStageAsAPersonSeesIt)
         EXPECT_FALSE (ink.isEmpty());
         EXPECT_NEAR (ink.getCentreX(), 176, 3);
     }
+}
+
+//==============================================================================
+// End to end: the controller updates an older firmware from the loopback archive server.
+
+namespace
+{
+class FirmwareUpdateTest : public SettingsDeviceTest
+{
+protected:
+    LoopbackHttpServer http;
+    ScopedHostSettings hosts{ http.baseUrl(), http.baseUrl() };
+    ProgressForwarder forwarder;
+};
+} // namespace
+
+TEST_F (FirmwareUpdateTest, TheDialogFollowsTheUpdateToItsEndAndOkLetsTheDeviceGo)
+{
+    connectDevice();
+    // The device runs 1.10; the server offers 2.00 and marks it as an update.
+    server.processModelVersion (R"({"models":[{"modelId":"6E001000","modelVersion":"2.00","update":true}]})",
+                                false, true);
+    server.processServerInfo (R"({"models":[{"modelId":"6E001000","modelName":"RKV-9","effects":[]}]})",
+                              false);
+    std::string firmware (3000, '\0');
+    for (size_t i = 0; i < firmware.size(); ++i)
+        firmware[i] = (char) (i * 7 + 1);
+    http.setRoute ("archive/TONE_WRIGHT/FirmwareUpdate/RKV-9.zip",
+                   LoopbackHttpServer::Response::ok (ZipFixture::build ({ { "fw.bin", firmware } })));
+    controller->add (&forwarder);
+
+    auto* dialog = forwarder.open (*controller);
+    TWUpdaterProgressComponent::launch (dialog);
+    ASSERT_TRUE (pumpUntil ([dialog] { return dialog->isShowing(); }));
+
+    controller->updateFirmware();
+    EXPECT_EQ (controller->getState(), DeviceState::UpdatingFirmware);
+    EXPECT_EQ (model.installer().acceptedImages(), (std::vector<std::string>{ "RKV-9.VFW" }));
+
+    // Each report travels on a thread of its own, so they may arrive in any order: once all have,
+    // the device's Updater Done is heard once more, last.
+    ASSERT_TRUE (device.waitForIdle());
+    controller->waitForCalls();
+    device.sendUnsolicited (hexBytes ("F0 52 00 6E 64 2F F7"));
+    ASSERT_TRUE (device.waitForIdle());
+    controller->waitForCalls();
+    runPendingMessages();
+
+    auto heard = forwarder.stagesHeard();
+    EXPECT_EQ (heard.back(), TonewrightDeviceDelegate::Progress::done);
+    std::sort (heard.begin(), heard.end());
+    EXPECT_EQ (heard.front(), TonewrightDeviceDelegate::Progress::started);
+    EXPECT_GE (std::count (heard.begin(), heard.end(), (int) TonewrightDeviceDelegate::Progress::written), 1);
+    EXPECT_EQ (std::count (heard.begin(), heard.end(), (int) TonewrightDeviceDelegate::Progress::failed), 0);
+
+    ASSERT_NE (forwarder.dialog, nullptr);
+    EXPECT_EQ (dialog->getStatusText(), "Complete! Please restart the device.");
+    ASSERT_TRUE (dialog->getOkButton().isVisible());
+
+    dialog->getOkButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return forwarder.dialog == nullptr; }));
+    EXPECT_EQ (controller->getState(), DeviceState::Disconnected);
+    EXPECT_EQ (controller->getDeviceId(), 0u);
+    controller->remove (&forwarder);
 }
