@@ -2,6 +2,7 @@
 // each change writes, against a fake of the settings and against the simulated device in bytes.
 
 #include "GuiTestHelpers.h"
+#include "ScopedLanguage.h"
 #include "SettingsDeviceFixture.h"
 #include "SettingsTestSupport.h"
 #include "app/MainWindow.h"
@@ -443,5 +444,52 @@ TEST_F (DevicePanelTest, ASliderDragWritesEveryValueAndTheLastOnceMoreAtTheRelea
             expected.push_back (setting (c.id, value));
         expected.push_back (setting (c.id, (int) c.maximum));
         EXPECT_EQ (settingsReceived(), expected);
+    }
+}
+
+namespace
+{
+/** Every text the panel shows: its labels, its buttons and its tuner types. */
+juce::StringArray shownTexts (DeviceSettingsComponent& panel)
+{
+    juce::StringArray texts;
+    for (auto* child : panel.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            texts.add (label->getText());
+        if (auto* button = dynamic_cast<juce::ToggleButton*> (child))
+            texts.add (button->getButtonText());
+    }
+    texts.addArray (itemTexts (list (panel, "Type Dropdown")));
+    return texts;
+}
+} // namespace
+
+TEST_F (FakePanelTest, InJapaneseEveryTextButTheScaleFiguresIsTranslated)
+{
+    // What stays as it is in every language: figures, units and names of tunings.
+    const juce::StringArray untranslated{ "50", "DAW", "-6 dB", "0 dB", "+6 dB", "DADGAD" };
+    juce::StringArray english;
+    for (auto instrument : { 0u, 1u })
+    {
+        fake.instrument = instrument;
+        DeviceSettingsComponent panel (fake);
+        english.addArray (shownTexts (panel));
+    }
+
+    ScopedLanguage japanese ("ja");
+    for (auto instrument : { 0u, 1u })
+    {
+        fake.instrument = instrument;
+        DeviceSettingsComponent panel (fake);
+        for (const auto& text : shownTexts (panel))
+        {
+            SCOPED_TRACE (text);
+            EXPECT_TRUE (untranslated.contains (text) || !english.contains (text));
+        }
+        EXPECT_EQ (itemTexts (list (panel, "Flat Dropdown")), juce::StringArray ({ "----" }));
+        EXPECT_EQ (list (panel, "Calibration Dropdown").getItemText (0), "435 Hz");
+        if (instrument == 0)
+            saveForPeople (renderComponent (panel), "device-settings-ja");
     }
 }

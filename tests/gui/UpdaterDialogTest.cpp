@@ -2,6 +2,7 @@
 // controller's threads before and while the dialog is open, and its OK button.
 
 #include "GuiTestHelpers.h"
+#include "ScopedLanguage.h"
 #include "SettingsDeviceFixture.h"
 #include "SettingsTestSupport.h"
 #include "app/MainWindow.h"
@@ -248,6 +249,28 @@ TEST_F (UpdaterDialogTest, EachStageAsAPersonSeesIt)
         const auto ink = inkBounds (image, { 0, 15, 352, 40 }, shellBackground);
         EXPECT_FALSE (ink.isEmpty());
         EXPECT_NEAR (ink.getCentreX(), 176, 3);
+    }
+}
+
+TEST_F (UpdaterDialogTest, InJapaneseEveryStageIsTranslated)
+{
+    juce::StringArray english;
+    for (int stage : { 0, 1, 2, 3 })
+    {
+        TWUpdaterProgressComponent dialog (controller);
+        dialog.showProgress (stage, 0.5f);
+        english.add (dialog.getStatusText());
+    }
+
+    ScopedLanguage japanese ("ja");
+    for (int stage : { 0, 1, 2, 3 })
+    {
+        SCOPED_TRACE (stage);
+        TWUpdaterProgressComponent dialog (controller);
+        dialog.showProgress (stage, 0.5f);
+        EXPECT_FALSE (english.contains (dialog.getStatusText()));
+        if (stage == 3)
+            saveForPeople (renderComponent (dialog), "updater-error-ja");
     }
 }
 
