@@ -6,12 +6,14 @@
 #include "catalogue/formats/DevicePatch.h"
 #include "controller/ConnectionControl.h"
 #include "controller/ControllerModel.h"
+#include "controller/CurrentModelName.h"
 #include "controller/DeviceSignal.h"
 #include "controller/DeviceStatus.h"
 #include "controller/EffectEditing.h"
 #include "controller/EffectPedalData.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
+#include "controller/GlobalSettings.h"
 #include "controller/IrSlotList.h"
 #include "controller/PatchSaving.h"
 #include "controller/PatchSnapshots.h"
@@ -80,7 +82,9 @@ class TW : public VornDevice,
            public DeviceStatus,
            public ConnectionControl,
            public EffectEditing,
-           public PatchSaving
+           public PatchSaving,
+           public GlobalSettings,
+           public CurrentModelName
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -144,7 +148,7 @@ public:
 
     DeviceIdentity getDeviceIdentity() const;
     uint32_t getDeviceId() const override;
-    GlobalParams getGlobalParams() const;
+    GlobalParams getGlobalParams() const override;
     uint32_t getEmulatedModel() const;
 
     // What the views read through DeviceStatus (TW.cpp)
@@ -462,6 +466,12 @@ public:
         The tempo (id 2) is sent only when it changed, and then tells patchEvent(4). */
     void SetGlobalParam (uint8_t id, uint32_t value) override;
 
+    // What the device settings panel reads through GlobalSettings
+    uint32_t getInstrumentType() const override
+    {
+        return withModel ([] (const ControllerModel& m) { return m.engine.instrumentType; });
+    }
+
     //==============================================================================
     // Patch writes and saves (TWPatchWrites.cpp)
 
@@ -531,7 +541,7 @@ public:
     void setTunerMode (int mode);
 
     /** The name of the device's model in the server's catalogue; "---" when it has none. */
-    std::string getCurrentModelName() const;
+    std::string getCurrentModelName() const override;
 
     /** The clip's effects' DSP loads as a percentage of the device's DSP capacity; 0 while the
         capacity is not known. */
