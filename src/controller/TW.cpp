@@ -226,6 +226,31 @@ std::vector<VfxEffect*> TW::getInstalledEffects() const
     return withModel ([] (const ControllerModel& m) { return m.engine.installedEffects.snapshot(); });
 }
 
+uint32_t TW::getDspCapacity() const
+{
+    return withModel ([] (const ControllerModel& m) { return (uint32_t) m.engine.dspCapacity; });
+}
+
+uint32_t TW::getStorageTotal() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.identity.spaceTotal; });
+}
+
+uint32_t TW::getStorageFree() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.identity.spaceFree; });
+}
+
+CompatRecord TW::getDeviceEffectCompatibility() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.globals.effectCompatibility; });
+}
+
+bool TW::isEffectCompatible (const CompatRecord& required) const
+{
+    return isVersionCompatible (required, getDeviceEffectCompatibility());
+}
+
 VfxEffect* TW::findInstalledEffect (uint32_t effectId)
 {
     return withModel ([effectId] (ControllerModel& m)

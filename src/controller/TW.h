@@ -10,6 +10,7 @@
 #include "controller/DeviceSignal.h"
 #include "controller/DeviceStatus.h"
 #include "controller/EffectEditing.h"
+#include "controller/EffectLibrary.h"
 #include "controller/EffectPedalData.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
@@ -84,7 +85,8 @@ class TW : public VornDevice,
            public EffectEditing,
            public PatchSaving,
            public GlobalSettings,
-           public CurrentModelName
+           public CurrentModelName,
+           public EffectLibrary
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -166,7 +168,14 @@ public:
     std::optional<DevicePatch> getEditingPatch() const;
 
     /** The modules installed on the device, in list order. */
-    std::vector<VfxEffect*> getInstalledEffects() const;
+    std::vector<VfxEffect*> getInstalledEffects() const override;
+
+    // What the effect page and the Effect Pool read through EffectLibrary (TW.cpp)
+    uint32_t getDspCapacity() const override;
+    uint32_t getStorageTotal() const override;
+    uint32_t getStorageFree() const override;
+    CompatRecord getDeviceEffectCompatibility() const override;
+    bool isEffectCompatible (const CompatRecord& required) const override;
 
     /** The installed effect with the id in any version, added to the installed list when the registry
         has it; null when there is none. */
@@ -232,15 +241,15 @@ public:
 
     /** Queue an add of one effect, or run an add of several and wait; the parameter info is read
         again afterwards. */
-    void addEffectToDevice (VfxEffect* effect);
-    void addEffectsToDevice (const std::vector<VfxEffect*>& effects);
+    void addEffectToDevice (VfxEffect* effect) override;
+    void addEffectsToDevice (const std::vector<VfxEffect*>& effects) override;
 
     /** Queue a write of the favourite mark of an installed effect; nothing for one not installed. */
     void setEffectFavorite (uint32_t effectId, bool favourite);
-    void toggleEffectFavorite (uint32_t effectId);
+    void toggleEffectFavorite (uint32_t effectId) override;
 
     /** Queue the removal of an installed effect; nothing for one not installed. */
-    void deleteEffectFromDevice (uint32_t effectId);
+    void deleteEffectFromDevice (uint32_t effectId) override;
 
     /** One effect's change: the list edit in the controller's copy, its transfers, then the list
         written back (the list bytes are kept, and rewritten at the next list write when the device
