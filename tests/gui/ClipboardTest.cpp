@@ -661,3 +661,22 @@ TEST_F (ClipboardTest, RowsHeaderSelectionAndFileDragAsTheyAreSeen)
     EXPECT_FALSE (
         coloursNear (renderComponent (*list).getPixelAt (1, headerHeight + 2 * rowHeight + 10), frameColour));
 }
+
+TEST_F (ClipboardTest, AClipFileThatDoesNotReadGivesAnEmptyRow)
+{
+    auto list = makeList();
+    const auto file = folder().getChildFile ("Cut_1.vclp");
+    // Whole up to the name, then cut inside the records.
+    ASSERT_TRUE (clipOf ("Cut", { loadedId, 0 }).truncateTo (40).writeTo (file));
+    ASSERT_TRUE (list->addClipboardFile (file));
+    EXPECT_EQ ((int) list->getIndex().getChild (0)["usage"], 0);
+    connect (*list);
+
+    const auto* clip = list->getRowClip (0);
+    ASSERT_NE (clip, nullptr);
+    EXPECT_EQ (clip->name, "");
+    EXPECT_TRUE (clip->slotRecords.empty());
+    EXPECT_TRUE (clip->effectIds.empty());
+    const auto strip = list->getRowImage (0);
+    EXPECT_EQ (inkBounds (strip, strip.getBounds(), juce::Colours::transparentBlack), juce::Rectangle<int>());
+}
