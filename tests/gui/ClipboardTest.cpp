@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "constants/DataFolders.h"
 #include "libraries/clipboard/ClipboardComponent.h"
+#include "libraries/clipboard/ClipboardLabelCellComponent.h"
 #include "support/ClipBuilder.h"
 #include "support/DebugLogCapture.h"
 #include "support/FakeClipOperations.h"
@@ -198,12 +199,21 @@ protected:
         list.itemDropped (details);
     }
 
-    static void click (ClipboardComponent& list, int row)
+    static juce::MouseEvent mouseEvent (ClipboardComponent& list, int clicks)
     {
         const auto now = juce::Time::getCurrentTime();
-        const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f,
-                                      0.0f, 0.0f, 0.0f, &list, &list, now, {}, now, 1, false);
-        list.cellClicked (row, 2, event);
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f,
+                                 0.0f, 0.0f, &list, &list, now, {}, now, clicks, false);
+    }
+
+    static void click (ClipboardComponent& list, int row) { list.cellClicked (row, 2, mouseEvent (list, 1)); }
+
+    static ClipboardLabelCellComponent* nameEditorOf (ClipboardComponent& list)
+    {
+        for (auto* child : list.getChildren())
+            if (auto* editor = dynamic_cast<ClipboardLabelCellComponent*> (child))
+                return editor;
+        return nullptr;
     }
 
     ScopedUserFolders folders;
@@ -679,4 +689,38 @@ TEST_F (ClipboardTest, AClipFileThatDoesNotReadGivesAnEmptyRow)
     EXPECT_TRUE (clip->effectIds.empty());
     const auto strip = list->getRowImage (0);
     EXPECT_EQ (inkBounds (strip, strip.getBounds(), juce::Colours::transparentBlack), juce::Rectangle<int>());
+}
+
+TEST_F (ClipboardTest, TheNameIsEditedInPlaceWithTenCharactersOfTheAllowedSet)
+{
+    auto list = makeList();
+    list->addClipboardFile (writeClip ("A", { 0 }, 1));
+    const auto file = writeClip ("Old", { loadedId, 1, 0 }, 2);
+    list->addClipboardFile (file);
+    connect (*list);
+
+    auto* label = nameEditorOf (*list);
+    ASSERT_NE (label, nullptr);
+    EXPECT_FALSE (label->isVisible());
+    list->cellDoubleClicked (1, 1, mouseEvent (*list, 2));
+    EXPECT_FALSE (label->isVisible());
+
+    list->cellDoubleClicked (1, 2, mouseEvent (*list, 2));
+    ASSERT_TRUE (label->isVisible());
+    EXPECT_EQ (label->getText(), "Old");
+    const auto row = list->getRowPosition (1, true);
+    EXPECT_EQ (label->getBounds(), juce::Rectangle<int> (50, row.getY(), 123, rowHeight - 1));
+    auto* editor = label->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+
+    // The selection is replaced; refused characters vanish; the eleventh never arrives.
+    editor->insertTextAtCaret ("Ab*/?\\\"1");
+    editor->insertTextAtCaret ("23456789XYZ");
+    EXPECT_EQ (editor->getText(), "Ab12345678");
+    label->hideEditor (false);
+    EXPECT_FALSE (label->isVisible());
+
+    EXPECT_EQ (list->getRowClip (1)->name, "Ab12345678");
+    EXPECT_EQ (toHex (fileBytes (file)), toHex (clipOf ("Ab12345678", { loadedId, 1, 0 }).bytes()));
+    EXPECT_EQ (list->getRowClip (0)->name, "A");
 }
