@@ -3,6 +3,7 @@
 // triggers, and how the rows and icon strips are drawn.
 
 #include "GuiTestHelpers.h"
+#include "ScopedLanguage.h"
 #include "app/MainWindow.h"
 #include "constants/DataFolders.h"
 #include "libraries/clipboard/ClipboardComponent.h"
@@ -723,4 +724,28 @@ TEST_F (ClipboardTest, TheNameIsEditedInPlaceWithTenCharactersOfTheAllowedSet)
     EXPECT_EQ (list->getRowClip (1)->name, "Ab12345678");
     EXPECT_EQ (toHex (fileBytes (file)), toHex (clipOf ("Ab12345678", { loadedId, 1, 0 }).bytes()));
     EXPECT_EQ (list->getRowClip (0)->name, "A");
+}
+
+TEST_F (ClipboardTest, TheTitleAndColumnNamesAreTranslated)
+{
+    auto english = makeList();
+    const juce::Rectangle<int> title (0, 0, 420, headerHeight - 5);
+    const auto englishInk = inkBounds (renderComponent (*english), title, juce::Colour (54, 66, 79));
+
+    ScopedLanguage japanese ("ja");
+    auto list = makeList();
+    const struct
+    {
+        int id;
+        const char* text;
+    } columns[] = { { 1, "番号" }, { 2, "名前" }, { 3, "アイコン" } };
+    for (const auto& c : columns)
+        EXPECT_EQ (list->getHeader().getColumnName (c.id), juce::String::fromUTF8 (c.text));
+    EXPECT_EQ (juce::translate ("Delete"), juce::String::fromUTF8 ("削除"));
+
+    const auto image = renderComponent (*list);
+    saveForPeople (image, "clipboard_header_ja");
+    const auto ink = inkBounds (image, title, juce::Colour (54, 66, 79));
+    ASSERT_FALSE (ink.isEmpty());
+    EXPECT_NE (ink.getWidth(), englishInk.getWidth());
 }
