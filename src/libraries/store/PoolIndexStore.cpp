@@ -60,6 +60,8 @@ private:
 
     bool readText (juce::String& out)
     {
+        if (remaining() == 0)
+            return fail ("unterminated text");
         const auto* start = data + position;
         const auto* end = static_cast<const uint8_t*> (std::memchr (start, 0, remaining()));
         if (end == nullptr)
