@@ -4,6 +4,7 @@
 #include "catalogue/formats/ClipData.h"
 #include "catalogue/formats/CompatRecord.h"
 #include "catalogue/formats/DevicePatch.h"
+#include "controller/ClipOperations.h"
 #include "controller/ConnectionControl.h"
 #include "controller/ControllerModel.h"
 #include "controller/CurrentModelName.h"
@@ -86,7 +87,8 @@ class TW : public VornDevice,
            public PatchSaving,
            public GlobalSettings,
            public CurrentModelName,
-           public EffectLibrary
+           public EffectLibrary,
+           public ClipOperations
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -554,7 +556,7 @@ public:
 
     /** The clip's effects' DSP loads as a percentage of the device's DSP capacity; 0 while the
         capacity is not known. */
-    float getDspLoadPercent (const ClipData& clip) const;
+    float getDspLoadPercent (const ClipData& clip) const override;
 
     //==============================================================================
     // Effect unit data for the pedals (TWUnitData.cpp)
@@ -583,26 +585,26 @@ public:
 
     /** Writes the clip through a temporary beside the file, renamed over it once complete; the file,
         or an empty File when it could not be written (the previous copy then stays). */
-    juce::File writeClipFile (juce::File file, const ClipData& clip);
+    juce::File writeClipFile (juce::File file, const ClipData& clip) override;
 
     /** The editing patch's units firstUnit up to endUnit as a clip, written to the file; an empty
         File when there is no editing patch, no patch data, or the write failed. */
     juce::File createClipFromEditingPatch (juce::File file, const std::string& name, uint8_t firstUnit,
-                                           uint8_t endUnit);
+                                           uint8_t endUnit) override;
 
     /** Reads the file into out (passed empty) and resolves its ids through the effect list of the
         catalogue's record of the device's model: 1 gives nothing, 0 the Bypass record, an unlisted
         0xFFFFFFFF the Invalid record, any other unlisted id nothing. Without such a model nothing
         resolves. False for a missing, empty or malformed file. */
-    bool readClipFile (const juce::File& file, ClipData* out);
+    bool readClipFile (const juce::File& file, ClipData* out) override;
 
     /** The clip's masks share nothing with the device's patch record, or one of its effects is
         invalid or not for this device. */
-    bool clipHasIncompatibleEffects (const ClipData& clip) const;
+    bool clipHasIncompatibleEffects (const ClipData& clip) const override;
 
     /** Whether the clip may be dropped on the editing patch: compatible, and every effect placeable
         in every slot. */
-    bool isClipCompatible (const ClipData& clip) const;
+    bool isClipCompatible (const ClipData& clip) const override;
 
     /** Whether the effect may occupy the slot of the editing patch (a slot past its ids: one to be
         added, only while Connected and below the unit limit). */
@@ -616,7 +618,7 @@ public:
         a clip without records, whose ids and records differ in number or whose records differ in size
         from the patch's, or with too few empty slots; false after changes on the device when a
         deletion fails. Waits for the deletions; not on the MIDI input thread. */
-    bool importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit);
+    bool importClipIntoEditingPatch (const ClipData& clip, uint8_t afterUnit) override;
 
 protected:
     /** Runs f on the model under the model lock. f must not wait, broadcast or ask PatchContext. */

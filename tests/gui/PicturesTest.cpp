@@ -26,6 +26,8 @@ std::vector<Expected> expectedPictures()
         { "no_device.png", 220, 200 },       { "favourite_on.png", 32, 32 },
         { "favourite_off.png", 32, 32 },     { "warning_badge.png", 32, 32 },
         { "about.png", 1400, 800 },          { "save_arrow.png", 70, 50 },
+        // The Clipboard's
+        { "clipboard_warning.png", 87, 91 },
     };
 
     static const std::vector<std::string> tabs = { "effect", "editor", "patch", "news", "ir" };

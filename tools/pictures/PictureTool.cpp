@@ -2,6 +2,7 @@
 // it with the output folder and the file names it expects; a name the tool does not know, or a
 // picture the build does not ask for, is an error, so the two lists cannot drift apart.
 
+#include "ClipboardPictures.h"
 #include "EditorPictures.h"
 #include "ShellPictures.h"
 
@@ -62,6 +63,8 @@ int main (int argc, char** argv)
     for (auto& picture : shellPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : editorPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : clipboardPictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
