@@ -566,6 +566,14 @@ TEST_F (UndoActionsTest, ANewNameAndCommentSwapWithTheSlotsAndARefusedWriteKeeps
         EXPECT_EQ (fake.getDevicePatch (3)->comment, "");
     }
 
+    // A name the device gave in bytes that are no UTF-8 comes back exactly.
+    const std::string deviceName ("\x83\x65\x83\x58\xFF", 5);
+    storage.setName (4, deviceName);
+    ASSERT_TRUE (operation (new ChangeDevicePatchNameComment (storage, 4, "Clean", "", false)));
+    ASSERT_TRUE (history().undo());
+    EXPECT_EQ (storage.names()[4], deviceName);
+    storage.takeCalls();
+
     // A slot past the list writes nothing.
     EXPECT_FALSE (operation (new ChangeDevicePatchNameComment (storage, 10, "Clean", "", false)));
     EXPECT_TRUE (storage.takeCalls().empty());

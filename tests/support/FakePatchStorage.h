@@ -148,6 +148,13 @@ public:
         }
     }
 
+    /** The slot's name bytes, as the device gave them. */
+    void setName (uint32_t slot, const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        patches.at (slot).name = bytes;
+    }
+
     /** A new connection of the same device, as a reconnect gives. */
     void reconnect() { ++serial; }
 

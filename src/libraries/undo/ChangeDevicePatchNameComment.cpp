@@ -6,8 +6,8 @@ ChangeDevicePatchNameComment::ChangeDevicePatchNameComment (PatchStorage& s, uin
                                                             juce::String n, juce::String c, bool onlyName)
     : storage (s)
     , slot (slotIndex)
-    , name (std::move (n))
-    , comment (std::move (c))
+    , name (n.toStdString())
+    , comment (c.toStdString())
     , nameOnly (onlyName)
 {
 }
@@ -29,10 +29,10 @@ bool ChangeDevicePatchNameComment::swap()
     if (!entry.has_value())
         return false;
 
-    const auto replacedName = juce::String::fromUTF8 (entry->name.c_str());
-    const auto replacedComment = juce::String::fromUTF8 (entry->comment.c_str());
-    entry->name = name.toStdString();
-    entry->comment = comment.toStdString();
+    auto replacedName = entry->name;
+    auto replacedComment = entry->comment;
+    entry->name = name;
+    entry->comment = comment;
     try
     {
         if (!storage.WritePatch (&*entry, nameOnly, true, 0, false))
@@ -42,7 +42,7 @@ bool ChangeDevicePatchNameComment::swap()
     {
         return false;
     }
-    name = replacedName;
-    comment = replacedComment;
+    name = std::move (replacedName);
+    comment = std::move (replacedComment);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdint>
+#include <string>
 
 /**
     A new name and comment for a device patch (a patch-list cell, "Properties...", the editor page's
@@ -33,8 +34,9 @@ private:
 
     PatchStorage& storage;
     uint32_t slot;
-    juce::String name;
-    juce::String comment;
+    // The patch's own bytes: a name the device gave is swapped back exactly as it came.
+    std::string name;
+    std::string comment;
     bool nameOnly;
     ConnectionStamp connection;
 };

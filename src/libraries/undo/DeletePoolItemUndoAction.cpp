@@ -26,9 +26,6 @@ bool DeletePoolItemUndoAction::perform()
     for (const auto& name : names)
         if (folders.moveIntoTemp (name))
             movedFileNames.push_back (name);
-
-    // Only perform reads the node.
-    node = {};
     return true;
 }
 

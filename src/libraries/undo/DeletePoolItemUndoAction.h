@@ -21,7 +21,7 @@
 class DeletePoolItemUndoAction : public juce::UndoableAction
 {
 public:
-    /** The node is read only during perform. */
+    /** The node is read only by perform. */
     DeletePoolItemUndoAction (const juce::ValueTree& node, PoolTempFolder folders);
 
     bool perform() override;
