@@ -139,6 +139,9 @@ void TW::shutdown()
 
 void TW::setState (DeviceState newState)
 {
+    // Raised before the state is stored, so that whoever sees Connected sees the new connection.
+    if (newState == DeviceState::Connected && VornDevice::getState() != DeviceState::Connected)
+        ++connectionSerial;
     VornDevice::setState (newState);
     if (!isStopping())
         notify ([] (TonewrightDeviceDelegate* d) { d->stateChanged(); });
@@ -172,6 +175,35 @@ void TW::notifyEditingPatchRestored()
     const auto unedited = withModel ([] (const ControllerModel& m) { return m.unedited; });
     const auto* kept = snapshots.keep (unedited);
     notify ([kept] (TonewrightDeviceDelegate* d) { d->editingPatchRestored (kept); });
+}
+
+std::vector<DevicePatch> TW::getDevicePatches() const
+{
+    return withModel ([] (const ControllerModel& m) { return PatchStorage::deepCopy (m.patchBank.patches); });
+}
+
+std::optional<DevicePatch> TW::getDevicePatch (uint32_t slot) const
+{
+    return withModel (
+        [slot] (const ControllerModel& m) -> std::optional<DevicePatch>
+        {
+            if (slot >= m.patchBank.patches.size())
+                return std::nullopt;
+            return PatchStorage::deepCopy (m.patchBank.patches[slot]);
+        });
+}
+
+bool TW::replaceDevicePatches (const std::vector<DevicePatch>& patches)
+{
+    auto copies = PatchStorage::deepCopy (patches);
+    return withModel (
+        [&copies] (ControllerModel& m)
+        {
+            if (copies.size() != m.patchBank.patches.size())
+                return false;
+            m.patchBank.patches = std::move (copies);
+            return true;
+        });
 }
 
 DeviceIdentity TW::getDeviceIdentity() const

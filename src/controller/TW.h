@@ -19,6 +19,7 @@
 #include "controller/IrSlotList.h"
 #include "controller/PatchSaving.h"
 #include "controller/PatchSnapshots.h"
+#include "controller/PatchStorage.h"
 #include "controller/PatchWriteOutcome.h"
 #include "controller/RhythmLooperInfo.h"
 #include "controller/SongList.h"
@@ -88,7 +89,8 @@ class TW : public VornDevice,
            public GlobalSettings,
            public CurrentModelName,
            public EffectLibrary,
-           public ClipOperations
+           public ClipOperations,
+           public PatchStorage
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -165,6 +167,13 @@ public:
     bool addDelegate (TonewrightDeviceDelegate* delegate) override { return add (delegate); }
     bool removeDelegate (TonewrightDeviceDelegate* delegate) override { return remove (delegate); }
     void resetConnection() override { VornDevice::resetConnection(); }
+
+    // The undoable actions' patch storage (TW.cpp): deep copies taken under the model lock, and the
+    // connection serial, raised by setState each time the state becomes Connected.
+    uint64_t getConnectionSerial() const override { return connectionSerial.load(); }
+    std::vector<DevicePatch> getDevicePatches() const override;
+    std::optional<DevicePatch> getDevicePatch (uint32_t slot) const override;
+    bool replaceDevicePatches (const std::vector<DevicePatch>& patches) override;
 
     /** The patch being edited; nothing when the editing index is -1 or past the patches. */
     std::optional<DevicePatch> getEditingPatch() const;
@@ -501,23 +510,23 @@ public:
         enqueue is set, else waited for. A waited write that fails throws (recorded in the error list) and
         leaves the listed record and its flag as they were. Not on the MIDI input thread. */
     bool WritePatch (DevicePatch* patch, bool nameOnly, bool throughPatchWrite, uint8_t disableUi,
-                     bool enqueue);
+                     bool enqueue) override;
 
     /** Writes the patches in order on a tracked thread, between "Disable Audio" and "Enable Audio"
         (names only while the editor page is shown). It stops at the first failure; "Enable Audio" and
         patchListChanged (callSync, on that thread) follow in any case, then the completion. */
-    void WritePatch (std::vector<DevicePatch>& patches, PatchWriteCompletion completion = nullptr);
+    void WritePatch (std::vector<DevicePatch>& patches, PatchWriteCompletion completion = nullptr) override;
 
     /** As the list above for patch files, file i into slot i, under the disconnect lock. A file that
         cannot be read or parsed, or a slot outside the list, ends the list as a failure. */
     void WritePatch (std::vector<juce::File>& files, std::vector<unsigned int> slots,
-                     PatchWriteCompletion completion = nullptr);
+                     PatchWriteCompletion completion = nullptr) override;
 
     /** Reads and parses the file and writes it to the slot with the first WritePatch, storing it there
         once written. False when the file cannot be read or parsed, the slot is outside the list or the
         write refused it; a failed waited write throws. */
     bool writePatchFileToSlot (const juce::File& file, uint32_t slot, bool throughPatchWrite,
-                               uint8_t disableUi);
+                               uint8_t disableUi) override;
 
     /** saveToSlot: "Patch Save" of the slot (-1: the editing index), waited for. reloadEditBuffer with
         a slot of 0 or more: "FX Edit Patch Dump", waited for, then editingPatchChanged. Failures are
@@ -869,4 +878,7 @@ private:
 
     TrackedThreads operationThreads;
     std::shared_ptr<Answers> answers;
+
+    // The undoable actions' patch storage
+    std::atomic<uint64_t> connectionSerial{ 0 };
 };
