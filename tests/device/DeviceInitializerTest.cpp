@@ -18,11 +18,12 @@ namespace
 {
 const Bytes acknowledgement{ 0xF0, 0x52, 0x00, 0x6E, 0x00, 0x00, 0xF7 };
 
-/** What the device sends, collected from its delivery thread. */
+/** What the device sends, collected from its delivery thread. Made before the device, so that the
+    device's delivery thread has ended before the collector goes. */
 class Collector
 {
 public:
-    explicit Collector (SimulatedDevice& device)
+    void attach (SimulatedDevice& device)
     {
         device.setSink (
             [this] (const juce::MidiMessage& message)
@@ -80,8 +81,9 @@ TEST (DeviceInitializer, TheEmulatingUnitPlaysTheModelItsIdentityFileNames)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        Collector sent;
         SimulatedDevice device;
-        Collector sent (device);
+        sent.attach (device);
         DeviceModel model (device);
         model.identity().setEmulatedModel (playing);
         model.initializer().setDelayMs (0);
