@@ -3,7 +3,9 @@
 // picture the build does not ask for, is an error, so the two lists cannot drift apart.
 
 #include "ClipboardPictures.h"
+#include "DialogPictures.h"
 #include "EditorPictures.h"
+#include "NavBarPictures.h"
 #include "ShellPictures.h"
 
 #include <juce_events/juce_events.h>
@@ -61,6 +63,10 @@ int main (int argc, char** argv)
 
     std::map<juce::String, Picture> known;
     for (auto& picture : shellPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : navBarPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : dialogPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : editorPictures())
         known.emplace (picture.fileName, picture);
