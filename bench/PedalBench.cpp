@@ -7,6 +7,7 @@
 #include "pages/editor/EffectPedalComponent.h"
 #include "support/ControllerRig.h"
 #include "support/DeviceModel.h"
+#include "support/DriveEditingPatch.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedDevice.h"
 #include "support/SimulatedDevicePorts.h"
@@ -49,31 +50,7 @@ public:
         start();
         connected = connectDevice (60000);
 
-        auto* drive = catalogue.getOrCreate ("PEDALBENCH.vf2", 100);
-        drive->effectId = driveId;
-        drive->name = "Drive";
-        drive->secondName = "OD";
-        VfxEffect::DeviceParam range;
-        range.a = 100;
-        drive->deviceParams = { range, range, range, range };
-
-        DevicePatch patch;
-        patch.slotCount = 3;
-        patch.effectIds = { driveId, driveId, driveId };
-        DevicePatchUnit unit;
-        unit.enabled = 1;
-        unit.effectId = driveId;
-        unit.params = { 10, 20, 30, 40 };
-        patch.units = { unit, unit, unit };
-        controller->withModel (
-            [&] (ControllerModel& m)
-            {
-                m.globals.patchCompatibility.generationMask = 1;
-                m.engine.installedEffects.findById (driveId, 0, true);
-                m.engine.displayWindowWidth = 5;
-                m.patchBank.patches = { patch };
-                m.patchBank.editingIndex = 0;
-            });
+        putDriveEditingPatch (*controller, catalogue, "PEDALBENCH.vf2", driveId);
         device.clearReceived();
     }
 

@@ -12,6 +12,7 @@
 #include "pages/editor/EffectPedalComponent.h"
 #include "support/ControllerRig.h"
 #include "support/DeviceModel.h"
+#include "support/DriveEditingPatch.h"
 #include "support/FakeEffectEditing.h"
 #include "support/FixtureBytes.h"
 #include "support/MessageLoop.h"
@@ -652,34 +653,8 @@ protected:
         start();
         ASSERT_TRUE (connectDevice());
 
-        auto* drive = catalogue.getOrCreate ("PEDALDRIVE.vf2", 100);
-        drive->effectId = driveId;
-        drive->name = "Drive";
-        drive->secondName = "OD";
-        drive->infoFlags = 0;
-        VfxEffect::DeviceParam range;
-        range.a = 100;
-        drive->deviceParams = { range, range, range, range };
-
-        DevicePatch patch;
-        patch.slotCount = 3;
-        patch.effectIds = { driveId, driveId, driveId };
-        DevicePatchUnit unit;
-        unit.enabled = 1;
-        unit.span = 0;
-        unit.effectId = driveId;
-        unit.params = { 10, 20, 30, 40 };
-        patch.units = { unit, unit, unit };
-        controller->withModel (
-            [&] (ControllerModel& m)
-            {
-                m.globals.patchCompatibility.generationMask = 1;
-                m.globals.effectCompatibility.generationMask = 1;
-                m.engine.installedEffects.findById (driveId, 0, true);
-                m.engine.displayWindowWidth = 5;
-                m.patchBank.patches = { patch };
-                m.patchBank.editingIndex = 0;
-            });
+        putDriveEditingPatch (*controller, catalogue, "PEDALDRIVE.vf2", driveId);
+        controller->withModel ([] (ControllerModel& m) { m.globals.effectCompatibility.generationMask = 1; });
         device.clearReceived();
     }
 
