@@ -1,7 +1,9 @@
+#include "Percentile.h"
 #include "catalogue/server/ServerConnection.h"
 #include "constants/Timing.h"
 #include "controller/PatchCommandIds.h"
 #include "controller/TW.h"
+#include "support/ControllerRig.h"
 #include "support/DeviceModel.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedDevice.h"
@@ -29,35 +31,21 @@ using Bytes = SimulatedDevice::Bytes;
 
 /** The controller connected to the simulated device over the virtual ports; made on the main thread,
     which serves as the message thread. */
-class Rig
+class Rig : public ControllerRig
 {
 public:
     Rig()
     {
         static TestEnvironment environment;
         static juce::ScopedJuceInitialiser_GUI juce;
-        auto& timing = Timing::get();
-        timing.presenceCheckMs = 20;
-        timing.connectSettleMs = 0;
-        timing.disconnectDrainPollMs = 1;
-        timing.disconnectSettleMs = 0;
-
-        model.unplugWith (ports);
-        controller = std::make_unique<TW> (backend, server);
-        controller->setPortNames ({ SimulatedDevicePorts::defaultName });
-        ports.plug();
-        controller->start();
-        connected = pumpUntil (
-            [this]
-            { return controller->getState() == DeviceState::Connected && !controller->isConnectRunning(); });
-        device.waitForIdle();
-        device.clearReceived();
+        start();
+        controller->fullConnect = true;
+        connected = connectDevice();
     }
 
     ~Rig()
     {
-        controller->shutdown();
-        controller.reset();
+        stop();
         pumpFor (10);
     }
 
@@ -97,12 +85,6 @@ public:
         return true;
     }
 
-    std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
-    SimulatedDevice device;
-    SimulatedDevicePorts ports{ *backend, device };
-    DeviceModel model{ device };
-    ServerConnection server;
-    std::unique_ptr<TW> controller;
     bool connected = false;
 };
 
@@ -115,14 +97,6 @@ CommandRequest rawKnob (uint8_t module, uint32_t value)
         r.args[3 + k] = (uint8_t) ((value >> (7 * k)) & 0x7F);
     r.args[8] = 255;
     return r;
-}
-
-double percentile (std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort (values.begin(), values.end());
-    return values[std::min (values.size() - 1, (size_t) ((double) values.size() * p))];
 }
 
 // One knob value from enqueueParamChange to the device, against the same message put on the queue raw.

@@ -1,10 +1,13 @@
+#include "Percentile.h"
 #include "catalogue/effects/VfxEffectList.h"
 #include "catalogue/server/ServerConnection.h"
 #include "constants/AppGlobals.h"
 #include "constants/Timing.h"
 #include "controller/TW.h"
 #include "pages/editor/EffectPedalComponent.h"
+#include "support/ControllerRig.h"
 #include "support/DeviceModel.h"
+#include "support/DriveEditingPatch.h"
 #include "support/MessageLoop.h"
 #include "support/SimulatedDevice.h"
 #include "support/SimulatedDevicePorts.h"
@@ -31,41 +34,9 @@ constexpr uint32_t driveId = 0x04000031;
 constexpr uint8_t slot = 2;
 constexpr uint8_t knobIndex = 1;
 
-/** The controller with its model in reach; its connect only opens the ports and identifies the
-    device, which is all a knob needs. */
-class Controller : public TW
-{
-public:
-    using TW::TW;
-    using TW::withModel;
-
-    void connect (std::function<void (bool)> completion) override
-    {
-        const auto previous = getState();
-        try
-        {
-            if (!waitUnlessStopping (Timing::get().connectSettleMs))
-                return;
-            VornDevice::connect ({});
-            CommandRequest identity;
-            identity.commandId = 0x6;
-            executeCommand (identity);
-        }
-        catch (const std::exception&)
-        {
-            setState (previous);
-            if (completion)
-                completion (false);
-            return;
-        }
-        if (completion)
-            completion (true);
-    }
-};
-
 /** The controller connected to the simulated device (no reply delay) with an editing patch of three
     one-slot drives; made on the main thread, which serves as the message thread. */
-class Rig
+class Rig : public ControllerRig
 {
 public:
     Rig()
@@ -76,55 +47,16 @@ public:
         settings.applicationName = "VORN Tonewright pedal bench";
         settings.filenameSuffix = ".settings";
         getAppProperties()->setStorageParameters (settings);
-        auto& timing = Timing::get();
-        timing.presenceCheckMs = 20;
-        timing.connectSettleMs = 0;
-        timing.disconnectDrainPollMs = 1;
-        timing.disconnectSettleMs = 0;
+        start();
+        connected = connectDevice (60000);
 
-        model.unplugWith (ports);
-        controller = std::make_unique<Controller> (backend, server);
-        controller->setPortNames ({ SimulatedDevicePorts::defaultName });
-        ports.plug();
-        controller->start();
-        connected = pumpUntil (
-            [this]
-            { return controller->getState() == DeviceState::Connected && !controller->isConnectRunning(); },
-            60000);
-        device.waitForIdle();
-
-        auto* drive = catalogue.getOrCreate ("PEDALBENCH.vf2", 100);
-        drive->effectId = driveId;
-        drive->name = "Drive";
-        drive->secondName = "OD";
-        VfxEffect::DeviceParam range;
-        range.a = 100;
-        drive->deviceParams = { range, range, range, range };
-
-        DevicePatch patch;
-        patch.slotCount = 3;
-        patch.effectIds = { driveId, driveId, driveId };
-        DevicePatchUnit unit;
-        unit.enabled = 1;
-        unit.effectId = driveId;
-        unit.params = { 10, 20, 30, 40 };
-        patch.units = { unit, unit, unit };
-        controller->withModel (
-            [&] (ControllerModel& m)
-            {
-                m.globals.patchCompatibility.generationMask = 1;
-                m.engine.installedEffects.findById (driveId, 0, true);
-                m.engine.displayWindowWidth = 5;
-                m.patchBank.patches = { patch };
-                m.patchBank.editingIndex = 0;
-            });
+        putDriveEditingPatch (*controller, catalogue, "PEDALBENCH.vf2", driveId);
         device.clearReceived();
     }
 
     ~Rig()
     {
-        controller->shutdown();
-        controller.reset();
+        stop();
         pumpFor (10);
     }
 
@@ -150,23 +82,9 @@ public:
         }
     }
 
-    std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
-    SimulatedDevice device;
-    SimulatedDevicePorts ports{ *backend, device };
-    DeviceModel model{ device };
-    ServerConnection server;
     VfxEffectList catalogue;
-    std::unique_ptr<Controller> controller;
     bool connected = false;
 };
-
-double percentile (std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort (values.begin(), values.end());
-    return values[std::min (values.size() - 1, (size_t) ((double) values.size() * p))];
-}
 
 void BM_PedalKnobToWire (benchmark::State& state)
 {

@@ -288,7 +288,7 @@ protected:
     /** The settings messages the device received, once what was queued before has gone out. */
     std::vector<Bytes> settingsReceived()
     {
-        controller->run (0x6);
+        run (0x6);
         EXPECT_TRUE (device.waitForIdle());
         std::vector<Bytes> found;
         for (const auto& message : device.received())

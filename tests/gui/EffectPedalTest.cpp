@@ -10,7 +10,9 @@
 #include "constants/Timing.h"
 #include "controller/TW.h"
 #include "pages/editor/EffectPedalComponent.h"
+#include "support/ControllerRig.h"
 #include "support/DeviceModel.h"
+#include "support/DriveEditingPatch.h"
 #include "support/FakeEffectEditing.h"
 #include "support/FixtureBytes.h"
 #include "support/MessageLoop.h"
@@ -639,100 +641,26 @@ namespace
 {
 constexpr uint32_t driveId = 0x04000031;
 
-/** The controller with its model in reach; its connect only opens the ports and identifies the
-    device, which is all a knob needs. */
-class PedalController : public TW
-{
-public:
-    using TW::TW;
-    using TW::waitForOperationThreads;
-    using TW::withModel;
-
-    void connect (std::function<void (bool)> completion) override
-    {
-        const auto previous = getState();
-        try
-        {
-            if (!waitUnlessStopping (Timing::get().connectSettleMs))
-                return;
-            VornDevice::connect ({});
-            CommandRequest identity;
-            identity.commandId = 0x6;
-            executeCommand (identity);
-        }
-        catch (const std::exception&)
-        {
-            setState (previous);
-            if (completion)
-                completion (false);
-            return;
-        }
-        if (completion)
-            completion (true);
-    }
-};
-
 /** A first-generation device whose editing patch has a one-slot drive in slots 0 to 2, each with
     four parameters 10, 20, 30, 40; the pedal shows slot 2. */
-class PedalDeviceTest : public MessageThreadTest
+class PedalDeviceTest : public MessageThreadTest, protected ControllerRig
 {
 protected:
     void SetUp() override
     {
         MessageThreadTest::SetUp();
         MainWindow::installLookAndFeel();
-        auto& timing = Timing::get();
-        timing.presenceCheckMs = 20;
-        timing.connectSettleMs = 0;
-        timing.disconnectDrainPollMs = 1;
-        timing.disconnectSettleMs = 0;
+        start();
+        ASSERT_TRUE (connectDevice());
 
-        model.unplugWith (ports);
-        controller = std::make_unique<PedalController> (backend, server);
-        controller->setPortNames ({ SimulatedDevicePorts::defaultName });
-        ports.plug();
-        controller->start();
-        ASSERT_TRUE (pumpUntil (
-            [this]
-            { return controller->getState() == DeviceState::Connected && !controller->isConnectRunning(); }));
-        ASSERT_TRUE (device.waitForIdle());
-
-        auto* drive = catalogue.getOrCreate ("PEDALDRIVE.vf2", 100);
-        drive->effectId = driveId;
-        drive->name = "Drive";
-        drive->secondName = "OD";
-        drive->infoFlags = 0;
-        VfxEffect::DeviceParam range;
-        range.a = 100;
-        drive->deviceParams = { range, range, range, range };
-
-        DevicePatch patch;
-        patch.slotCount = 3;
-        patch.effectIds = { driveId, driveId, driveId };
-        DevicePatchUnit unit;
-        unit.enabled = 1;
-        unit.span = 0;
-        unit.effectId = driveId;
-        unit.params = { 10, 20, 30, 40 };
-        patch.units = { unit, unit, unit };
-        controller->withModel (
-            [&] (ControllerModel& m)
-            {
-                m.globals.patchCompatibility.generationMask = 1;
-                m.globals.effectCompatibility.generationMask = 1;
-                m.engine.installedEffects.findById (driveId, 0, true);
-                m.engine.displayWindowWidth = 5;
-                m.patchBank.patches = { patch };
-                m.patchBank.editingIndex = 0;
-            });
+        putDriveEditingPatch (*controller, catalogue, "PEDALDRIVE.vf2", driveId);
+        controller->withModel ([] (ControllerModel& m) { m.globals.effectCompatibility.generationMask = 1; });
         device.clearReceived();
     }
 
     void TearDown() override
     {
-        if (controller != nullptr)
-            controller->shutdown();
-        controller.reset();
+        stop();
         Timing::get().reset();
         MessageThreadTest::TearDown();
     }
@@ -757,13 +685,7 @@ protected:
         return patch.has_value() ? patch->units[unit].params[parameter] : 0xFFFFFFFF;
     }
 
-    std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
-    SimulatedDevice device;
-    SimulatedDevicePorts ports{ *backend, device };
-    DeviceModel model{ device };
-    ServerConnection server;
     VfxEffectList catalogue;
-    std::unique_ptr<PedalController> controller;
 };
 
 std::string expectedHex (const char* body)

@@ -6,6 +6,7 @@
 #include "libraries/undo/ReplaceAllDevicePatchesUndoAction.h"
 #include "libraries/undo/UndoHistory.h"
 #include "libraries/undo/WritePatchesToDeviceUndoAction.h"
+#include "support/ControllerRig.h"
 #include "support/DeviceModel.h"
 #include "support/DevicePatchMemory.h"
 #include "support/FixtureBytes.h"
@@ -26,84 +27,31 @@
 
 namespace
 {
-/** The controller with its model within the test's reach, connected by the ports and the identity
-    alone (the connect sequence's other steps are not what these tests are about). */
-class UndoController : public TW
-{
-public:
-    using TW::TW;
-    using TW::waitForOperationThreads;
-    using TW::withModel;
-
-    void connect (std::function<void (bool)> completion) override
-    {
-        const auto previous = getState();
-        try
-        {
-            if (!waitUnlessStopping (Timing::get().connectSettleMs))
-                return;
-            VornDevice::connect ({});
-            CommandRequest identity;
-            identity.commandId = 0x6;
-            executeCommand (identity);
-        }
-        catch (const std::exception&)
-        {
-            setState (previous);
-            if (completion)
-                completion (false);
-            return;
-        }
-        if (completion)
-            completion (true);
-    }
-};
-
-class UndoDeviceTest : public MessageThreadTest
+class UndoDeviceTest : public MessageThreadTest, protected ControllerRig
 {
 protected:
     void SetUp() override
     {
         MessageThreadTest::SetUp();
         getUndoManager()->clearUndoHistory();
-        auto& timing = Timing::get();
-        timing.presenceCheckMs = 20;
-        timing.connectSettleMs = 0;
-        timing.disconnectDrainPollMs = 1;
-        timing.disconnectSettleMs = 0;
-
-        model.unplugWith (ports);
-        controller = std::make_unique<UndoController> (backend, server);
-        controller->setPortNames ({ SimulatedDevicePorts::defaultName });
+        start();
         controller->add (&delegate);
     }
 
     void TearDown() override
     {
         getUndoManager()->clearUndoHistory();
-        if (controller != nullptr)
-            controller->shutdown();
-        controller.reset();
+        stop();
         MessageThreadTest::TearDown();
     }
 
-    void connectDevice()
-    {
-        ports.plug();
-        controller->start();
-        ASSERT_TRUE (pumpUntil (
-            [this]
-            { return controller->getState() == DeviceState::Connected && !controller->isConnectRunning(); }));
-        ASSERT_TRUE (device.waitForIdle());
-    }
+    void connectDevice() { ASSERT_TRUE (ControllerRig::connectDevice()); }
 
     /** Connected, with the device's ten patches read. */
     void connectWithPatches()
     {
         connectDevice();
-        CommandRequest info;
-        info.commandId = PatchCommandIds::patchInfo;
-        controller->executeCommand (info);
+        run (PatchCommandIds::patchInfo);
         controller->loadAllPatches();
         ASSERT_EQ (controller->getDevicePatches().size(), 10u);
         ASSERT_TRUE (device.waitForIdle());
@@ -132,13 +80,7 @@ protected:
                std::equal (expected.begin(), expected.end(), held->begin());
     }
 
-    std::shared_ptr<VirtualMidiBackend> backend = std::make_shared<VirtualMidiBackend>();
-    SimulatedDevice device;
-    SimulatedDevicePorts ports{ *backend, device };
-    DeviceModel model{ device };
-    ServerConnection server;
     RecordingDeviceDelegate delegate;
-    std::unique_ptr<UndoController> controller;
 };
 } // namespace
 
