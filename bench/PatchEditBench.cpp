@@ -38,8 +38,8 @@ public:
     {
         static TestEnvironment environment;
         static juce::ScopedJuceInitialiser_GUI juce;
+        // The bare connect: the knob path needs the link and the identity, not the whole sequence.
         start();
-        controller->fullConnect = true;
         connected = connectDevice();
     }
 
