@@ -3,6 +3,9 @@
 #include "app/AppCommandIds.h"
 #include "app/AppUtils.h"
 #include "app/MainContentComponent.h"
+#include "app/dialogs/AboutComponent.h"
+#include "app/dialogs/DeviceSettingsComponent.h"
+#include "app/dialogs/SettingsComponent.h"
 #include "constants/ServerLocations.h"
 #include "libraries/undo/UndoHistory.h"
 #include "platform/DocumentLauncher.h"
@@ -10,14 +13,6 @@
 namespace
 {
 const juce::Colour dialogBackground (28, 32, 38);
-
-// Until the windows' own contents exist they open empty at their size.
-std::unique_ptr<juce::Component> emptyContent (const juce::String& name, int width, int height)
-{
-    auto content = std::make_unique<juce::Component> (name);
-    content->setSize (width, height);
-    return content;
-}
 } // namespace
 
 juce::ApplicationCommandTarget* MainContentComponent::getNextCommandTarget()
@@ -87,16 +82,17 @@ bool MainContentComponent::perform (const InvocationInfo& info)
     switch (info.commandID)
     {
         case showAboutCommand:
-            showDialog (juce::translate ("About"), emptyContent ("About", 700, 400), true, false);
+            showDialog (juce::translate ("About"), std::make_unique<AboutComponent> (status, modelName), true,
+                        false);
             return true;
 
         case showPreferencesCommand:
-            showDialog (juce::translate ("Preferences"), emptyContent ("Preferences", 535, 350), false, true);
+            showDialog (juce::translate ("Preferences"), std::make_unique<SettingsComponent>(), false, true);
             return true;
 
         case showDeviceSettingsCommand:
-            showDialog (juce::translate ("Device Settings"), emptyContent ("Device Settings", 535, 475),
-                        false, true);
+            showDialog (juce::translate ("Device Settings"),
+                        std::make_unique<DeviceSettingsComponent> (settings), false, true);
             return true;
 
         case showManualCommand:

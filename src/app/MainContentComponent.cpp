@@ -1,6 +1,7 @@
 #include "app/MainContentComponent.h"
 
 #include "app/dialogs/TWDialogComponent.h"
+#include "app/dialogs/TWUpdaterProgressComponent.h"
 #include "catalogue/server/ServerConnection.h"
 #include "constants/AppGlobals.h"
 #include "constants/SettingsKeys.h"
@@ -17,9 +18,13 @@ void commandStatusChanged()
 } // namespace
 
 MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, ConnectionControl& connectionControl,
+                                            GlobalSettings& globalSettings,
+                                            CurrentModelName& currentModelName,
                                             ServerConnection& serverConnection)
     : status (deviceStatus)
     , connection (connectionControl)
+    , settings (globalSettings)
+    , modelName (currentModelName)
     , server (serverConnection)
     , navBar (deviceStatus, connectionControl, serverConnection)
     , effectPage (std::make_unique<PlaceholderPage> ("Effect", deviceStatus))
@@ -171,6 +176,10 @@ void MainContentComponent::handleDeviceState()
     if (state != DeviceState::UpgradingFx)
         closeUpdatingEffectsMessage();
 
+    // What an earlier update reported must not greet the next one.
+    if (state != DeviceState::UpdatingFirmware)
+        forgetProgress();
+
     switch (state)
     {
         case DeviceState::Offline:
@@ -225,9 +234,61 @@ void MainContentComponent::handleDeviceState()
             break;
 
         case DeviceState::UpdatingFirmware:
+            openUpdaterDialog();
+            break;
+
         default:
             break;
     }
+}
+
+void MainContentComponent::openUpdaterDialog()
+{
+    // Every broadcast reads the state afresh: several may find UpdatingFirmware.
+    if (updaterDialog != nullptr)
+        return;
+
+    auto* dialog = new TWUpdaterProgressComponent (connection);
+    if (keptProgress)
+        dialog->showProgress (keptProgress->stage, keptProgress->fraction);
+
+    updaterDialog = dialog;
+    TWUpdaterProgressComponent::launch (dialog);
+}
+
+TWUpdaterProgressComponent* MainContentComponent::getUpdaterDialog() const
+{
+    return updaterDialog.getComponent();
+}
+
+MainContentComponent::ProgressReport MainContentComponent::numberProgressReport (int stage, float fraction)
+{
+    return { ++progressSequence, stage, fraction };
+}
+
+void MainContentComponent::handProgressOver (const ProgressReport& report)
+{
+    handOver.post ([this, report] { applyProgress (report); });
+}
+
+void MainContentComponent::applyProgress (const ProgressReport& report)
+{
+    // Each report comes on a broadcast thread of its own: they may be handed over out of order.
+    if (report.sequence <= keptSequence)
+        return;
+
+    keptSequence = report.sequence;
+    keptProgress = report;
+
+    if (auto* dialog = updaterDialog.getComponent())
+        dialog->showProgress (report.stage, report.fraction);
+}
+
+void MainContentComponent::forgetProgress()
+{
+    // Reports numbered before now belong to the update that has ended; a late one is dropped too.
+    keptProgress.reset();
+    keptSequence = juce::jmax (keptSequence, progressSequence.load());
 }
 
 MainContentComponent::UpdatedEffectsMessage
@@ -288,6 +349,11 @@ void MainContentComponent::effectStorageStatus (bool available)
                                  "from the device to make more space available."),
                 juce::translate ("Error"), 124);
         });
+}
+
+void MainContentComponent::progressChanged (int stage, float fraction)
+{
+    handProgressOver (numberProgressReport (stage, fraction));
 }
 
 void MainContentComponent::serverInfoReceived()

@@ -12,16 +12,29 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
+class CurrentModelName;
+class GlobalSettings;
 class MainWindow;
 class ServerConnection;
+class TWUpdaterProgressComponent;
 
 /**
     The main window's content: the navigation bar over one of the five pages, switched by the bar's
     tabs; the device state followed (spinner while loading, "Updating Effects..." while effects are
     upgraded, modal dialogs dismissed on a disconnect); the "Updated Effects" and storage-full
-    messages; and the application commands of the menus and key presses.
+    messages; the firmware updater dialog while the firmware is updated; and the application
+    commands of the menus and key presses.
+
+    The updater dialog is no delegate: the content keeps the last firmware progress report, opens
+    the dialog with it applied when the state becomes UpdatingFirmware (so a report heard before
+    still shows) and gives it each later report through a safe pointer. Reports are numbered as the
+    callbacks hear them, so one handed over late never replaces a newer one. The kept report is
+    forgotten in any other state, so the next update starts afresh.
 
     It starts the server connection when built and the device side once the server's model data is
     in (serverInfoReceived). When it goes it leaves the delegates and the server's listeners, shuts
@@ -48,7 +61,10 @@ public:
     /** The application's name, which the manual command's name starts with. */
     static constexpr const char* applicationName = "VORN Tonewright";
 
-    MainContentComponent (DeviceStatus& status, ConnectionControl& connection, ServerConnection& server);
+    /** The settings and the model name are for the dialogs the commands open; every reference must
+        outlive the content and the dialogs it opened. */
+    MainContentComponent (DeviceStatus& status, ConnectionControl& connection, GlobalSettings& settings,
+                          CurrentModelName& modelName, ServerConnection& server);
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */
@@ -74,6 +90,25 @@ public:
     /** Follows the controller's current state; message thread. */
     void handleDeviceState();
 
+    /** One firmware progress report, numbered in the order the callbacks heard them. */
+    struct ProgressReport
+    {
+        uint64_t sequence = 0;
+        int stage = 0;
+        float fraction = 0.0f;
+    };
+
+    /** Any thread: numbers a report as heard now. progressChanged does this and then hands the
+        report over; the two steps are apart so that a report handed over late can be reproduced. */
+    ProgressReport numberProgressReport (int stage, float fraction);
+
+    /** Any thread: on the message thread the report is kept, unless a newer one was kept already,
+        and shown in the open updater dialog. */
+    void handProgressOver (const ProgressReport& report);
+
+    /** The open updater dialog; null when none is open. */
+    TWUpdaterProgressComponent* getUpdaterDialog() const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -89,6 +124,7 @@ public:
     void effectListChanged() override;
     void effectsUpdated (const std::vector<UpdatedEffectInfo>& effects) override;
     void effectStorageStatus (bool available) override;
+    void progressChanged (int stage, float fraction) override;
 
     // ConnectionListener, on the server's threads
     void serverInfoReceived() override;
@@ -98,6 +134,9 @@ private:
     void showPage (int page);
     void placeLoadingIndicator();
     void closeUpdatingEffectsMessage();
+    void applyProgress (const ProgressReport& report);
+    void forgetProgress();
+    void openUpdaterDialog();
 
     /** Dismisses every modal component, then opens an OK message of width 352. */
     static void showMessage (const juce::String& message, const juce::String& title, int height);
@@ -109,6 +148,8 @@ private:
 
     DeviceStatus& status;
     ConnectionControl& connection;
+    GlobalSettings& settings;
+    CurrentModelName& modelName;
     ServerConnection& server;
 
     NavBarComponent navBar;
@@ -122,6 +163,12 @@ private:
 
     /** The button-less "Updating Effects..." message while it is open; closed here alone. */
     juce::Component::SafePointer<juce::DialogWindow> updatingEffectsWindow;
+
+    /** Taken by the callbacks; the rest of the progress state is the message thread's. */
+    std::atomic<uint64_t> progressSequence{ 0 };
+    uint64_t keptSequence = 0;
+    std::optional<ProgressReport> keptProgress;
+    juce::Component::SafePointer<TWUpdaterProgressComponent> updaterDialog;
 
     MessageThreadHandOver handOver{ *this };
 

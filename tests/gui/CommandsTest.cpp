@@ -5,10 +5,15 @@
 #include "ScopedLanguage.h"
 #include "app/AppCommandIds.h"
 #include "app/MainWindow.h"
+#include "app/dialogs/AboutComponent.h"
+#include "app/dialogs/DeviceSettingsComponent.h"
+#include "app/dialogs/SettingsComponent.h"
 #include "platform/DocumentLauncher.h"
 #include "platform/PlatformFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -183,7 +188,7 @@ TEST_F (CommandsTest, UndoIsActiveOnThePatchPageWithSomethingToUndoAndUndoesIt)
 
 TEST_F (CommandsTest, CtrlZUndoesOnlyOnThePatchPage)
 {
-    MainWindow window ("VORN Tonewright", std::make_unique<MainContentComponent> (fake, fake, server));
+    MainWindow window ("VORN Tonewright", newContent());
     auto* main = window.getMainContent();
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
     main->grabKeyboardFocus();
@@ -207,7 +212,7 @@ TEST_F (CommandsTest, CtrlZUndoesOnlyOnThePatchPage)
 
 TEST_F (CommandsTest, TheEditMenuHoldsTheDeviceItemsOnlyForTheEmulatingUnit)
 {
-    MainWindow window ("VORN Tonewright", std::make_unique<MainContentComponent> (fake, fake, server));
+    MainWindow window ("VORN Tonewright", newContent());
 
     struct Case
     {
@@ -323,14 +328,28 @@ TEST_F (CommandsTest, TheWindowCommandsOpenTheirDialogs)
         int width, height;
         bool nativeTitleBar;
         bool shellBackground;
+        std::function<bool (juce::Component&)> holdsItsContent;
     };
+    // About reads the device and the model name it was given, as they are when it opens.
     const Case cases[] = {
-        { showAboutCommand, "About", 700, 400, true, false },
-        { showPreferencesCommand, "Preferences", 535, 350, false, true },
-        { showDeviceSettingsCommand, "Device Settings", 535, 475, false, true },
+        { showAboutCommand, "About", 700, 400, true, false,
+          [] (juce::Component& content)
+          {
+              auto* about = dynamic_cast<AboutComponent*> (&content);
+              return about != nullptr && about->getDeviceModelLabel().getText() == "Device Model: RKV-7" &&
+                     about->getFirmwareVersionLabel().getText() == "Firmware Version: 2.10";
+          } },
+        { showPreferencesCommand, "Preferences", 535, 350, false, true,
+          [] (juce::Component& content) { return dynamic_cast<SettingsComponent*> (&content) != nullptr; } },
+        { showDeviceSettingsCommand, "Device Settings", 535, 475, false, true,
+          [] (juce::Component& content)
+          { return dynamic_cast<DeviceSettingsComponent*> (&content) != nullptr; } },
     };
 
     makeContent();
+    changeState (DeviceState::Connected, 0x6E001900);
+    fake.setFirmwareVersion ("2.10");
+    settings.setModelName ("RKV-7");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
@@ -344,13 +363,16 @@ TEST_F (CommandsTest, TheWindowCommandsOpenTheirDialogs)
         ASSERT_NE (window->getContentComponent(), nullptr);
         EXPECT_EQ (window->getContentComponent()->getWidth(), c.width);
         EXPECT_EQ (window->getContentComponent()->getHeight(), c.height);
+        EXPECT_TRUE (c.holdsItsContent (*window->getContentComponent()));
         if (c.shellBackground)
             EXPECT_EQ (window->getBackgroundColour(), shellBackground);
         else
             EXPECT_NE (window->getBackgroundColour(), shellBackground);
 
-        // Escape closes it.
+        // Escape closes it; opening and closing writes no device setting.
         EXPECT_TRUE (window->escapeKeyPressed());
         EXPECT_TRUE (pumpUntil ([] { return DesktopHelper::openDialogs().isEmpty(); }));
+        drainMessages();
+        EXPECT_TRUE (settings.written().empty());
     }
 }

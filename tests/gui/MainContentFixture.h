@@ -9,6 +9,7 @@
 #include "constants/Timing.h"
 #include "libraries/undo/UndoHistory.h"
 #include "support/FakeDeviceController.h"
+#include "support/FakeGlobalSettings.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedHostSettings.h"
@@ -21,7 +22,8 @@
     The main content over the fake controller and a server connection of its own, pointed at a
     loopback server whose web root answers (so the bar sees a reachable server and opens no
     notice) and whose lists are missing unless a test serves them. The fake's current model allows
-    every tab. Every dialog left open is dismissed and gone before the next test.
+    every tab; the dialogs read the fake global settings and model name. Every dialog left open is dismissed
+   and gone before the next test.
 */
 class MainContentFixture : public MessageThreadTest
 {
@@ -56,8 +58,14 @@ protected:
 
     MainContentComponent& makeContent()
     {
-        content = std::make_unique<MainContentComponent> (fake, fake, server);
+        content = newContent();
         return *content;
+    }
+
+    /** A content over the fakes, for a window to own. */
+    std::unique_ptr<MainContentComponent> newContent()
+    {
+        return std::make_unique<MainContentComponent> (fake, fake, settings, settings, server);
     }
 
     /** Changes the fake's state, tells the delegates and lets the hand-overs run. */
@@ -87,6 +95,7 @@ protected:
     ScopedUserFolders folders;
     ServerModelInfo model;
     FakeDeviceController fake;
+    FakeGlobalSettings settings;
     ServerConnection server;
     std::unique_ptr<MainContentComponent> content;
 };

@@ -4,11 +4,14 @@
 
 #include "MainContentFixture.h"
 #include "ScopedLanguage.h"
+#include "app/dialogs/TWUpdaterProgressComponent.h"
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "support/DebugLogCapture.h"
 #include "support/ServerFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -60,6 +63,49 @@ protected:
     {
         auto* dialog = dynamic_cast<juce::DialogWindow*> (&window);
         return dialog != nullptr ? dialog->getContentComponent() : nullptr;
+    }
+
+    /** A firmware progress report from a controller thread, handed over and run. */
+    void report (int stage, float fraction)
+    {
+        fake.broadcast ([stage, fraction] (TonewrightDeviceDelegate* d)
+                        { d->progressChanged (stage, fraction); });
+        drainMessages();
+    }
+
+    /** The updater dialog the content opened, once its window shows; null when it does not. */
+    TWUpdaterProgressComponent* openedUpdater() const
+    {
+        if (!pumpUntil ([] { return DesktopHelper::findDialog ("Firmware Updater") != nullptr; }))
+            return nullptr;
+        auto* window = dynamic_cast<juce::DialogWindow*> (DesktopHelper::findDialog ("Firmware Updater"));
+        auto* dialog = content->getUpdaterDialog();
+        EXPECT_NE (window, nullptr);
+        EXPECT_EQ (window != nullptr ? window->getContentComponent() : nullptr, dialog);
+        return dialog;
+    }
+
+    /** Whether every dialog, the updater among them, has gone. */
+    bool updaterGone() const
+    {
+        return pumpUntil (
+            [this]
+            { return DesktopHelper::openDialogs().isEmpty() && content->getUpdaterDialog() == nullptr; });
+    }
+
+    /** What the updater shows: text, progress value and whether OK is there. */
+    struct Shown
+    {
+        juce::String text;
+        float progress;
+        bool ok;
+    };
+
+    static void expectShows (TWUpdaterProgressComponent& dialog, const Shown& shown)
+    {
+        EXPECT_EQ (dialog.getStatusText(), shown.text);
+        EXPECT_FLOAT_EQ (dialog.getProgress(), shown.progress);
+        EXPECT_EQ (dialog.getOkButton().isVisible(), shown.ok);
     }
 
     static std::vector<UpdatedEffectInfo> updates (int n)
@@ -276,6 +322,126 @@ TEST_F (MainContentTest, DisconnectingClosesOpenDialogsAndTheAllInitializeQuesti
     EXPECT_TRUE (unplug.seen);
     EXPECT_TRUE (fake.calls ("AllInitialize").empty());
     EXPECT_TRUE (pumpUntil (noDialogs));
+}
+
+TEST_F (MainContentTest, UpdatingFirmwareOpensTheUpdaterOnceAndForwardsEachLaterReport)
+{
+    makeContent();
+    changeState (DeviceState::Connected, 0x6E001900);
+    report (0, 0.0f);
+    report (1, 0.25f);
+    EXPECT_TRUE (DesktopHelper::openDialogs().isEmpty());
+
+    changeState (DeviceState::UpdatingFirmware, 0x6E001900);
+    auto* dialog = openedUpdater();
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<TWUpdaterProgressComponent> first (dialog);
+    expectShows (*dialog, { "Updating...", 0.25f * 0.9f, false });
+
+    // Every broadcast finds the state again: still the one dialog.
+    changeState (DeviceState::UpdatingFirmware, 0x6E001900);
+    EXPECT_EQ (DesktopHelper::openDialogs().size(), 1);
+    EXPECT_EQ (content->getUpdaterDialog(), first.getComponent());
+
+    struct Step
+    {
+        int stage;
+        float fraction;
+        Shown shown;
+    };
+    const Step steps[] = {
+        { 1, 0.5f, { "Updating...", 0.45f, false } },
+        { 1, 1.0f, { "Updating...", 0.9f, false } },
+        { 2, 1.0f, { "Complete! Please restart the device.", TWUpdaterProgressComponent::ended, true } },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (testing::Message() << step.stage << " " << step.fraction);
+        report (step.stage, step.fraction);
+        ASSERT_NE (first.getComponent(), nullptr);
+        expectShows (*first, step.shown);
+    }
+
+    // OK lets the device go and closes the dialog; a report after it reaches nothing.
+    fake.clearCalls();
+    ASSERT_TRUE (DesktopHelper::clickButton (*DesktopHelper::findDialog ("Firmware Updater"), "OK"));
+    EXPECT_TRUE (updaterGone());
+    EXPECT_EQ (fake.calls ("disconnect").size(), 1u);
+    report (3, 0.0f);
+    EXPECT_TRUE (DesktopHelper::openDialogs().isEmpty());
+}
+
+TEST_F (MainContentTest, TheUpdaterStartsFromWhatThisUpdateReportedBeforeTheState)
+{
+    struct Case
+    {
+        const char* what;
+        bool sent;
+        int stage;
+        float fraction;
+        Shown shown;
+    };
+    // Each update after the one before it ended: what that one reported does not carry over.
+    const Case cases[] = {
+        { "failed at once", true, 3, 0.0f, { "Error updating device firmware.", 2.0f, true } },
+        { "nothing yet", false, 0, 0.0f, { "Downloading...", -1.0f, false } },
+        { "written", true, 1, 0.5f, { "Updating...", 0.45f, false } },
+        { "started", true, 0, 0.0f, { "Downloading...", -1.0f, false } },
+        { "done", true, 2, 1.0f, { "Complete! Please restart the device.", 2.0f, true } },
+    };
+
+    makeContent();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        changeState (DeviceState::Connected, 0x6E001900);
+        if (c.sent)
+            report (c.stage, c.fraction);
+
+        changeState (DeviceState::UpdatingFirmware, 0x6E001900);
+        auto* dialog = openedUpdater();
+        ASSERT_NE (dialog, nullptr);
+        expectShows (*dialog, c.shown);
+
+        changeState (DeviceState::Disconnected);
+        EXPECT_TRUE (updaterGone());
+    }
+}
+
+TEST_F (MainContentTest, AnOlderProgressReportHandedOverLateDoesNotOverrideANewerOne)
+{
+    makeContent();
+    changeState (DeviceState::UpdatingFirmware, 0x6E001900);
+    auto* dialog = openedUpdater();
+    ASSERT_NE (dialog, nullptr);
+
+    // Heard first, but its broadcast thread hands it over after the next report has been shown.
+    const auto older = content->numberProgressReport (1, 0.25f);
+    report (1, 0.5f);
+    std::thread late ([this, older] { content->handProgressOver (older); });
+    late.join();
+    drainMessages();
+    expectShows (*dialog, { "Updating...", 0.45f, false });
+
+    // Nor is it what a dialog opened again starts from.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    ASSERT_TRUE (updaterGone());
+    changeState (DeviceState::UpdatingFirmware, 0x6E001900);
+    dialog = openedUpdater();
+    ASSERT_NE (dialog, nullptr);
+    expectShows (*dialog, { "Updating...", 0.45f, false });
+
+    // A report of the ended update that comes after the device has gone opens nothing later.
+    const auto stale = content->numberProgressReport (3, 0.0f);
+    changeState (DeviceState::Disconnected);
+    ASSERT_TRUE (updaterGone());
+    std::thread after ([this, stale] { content->handProgressOver (stale); });
+    after.join();
+    drainMessages();
+    changeState (DeviceState::UpdatingFirmware, 0x6E001900);
+    dialog = openedUpdater();
+    ASSERT_NE (dialog, nullptr);
+    expectShows (*dialog, { "Downloading...", -1.0f, false });
 }
 
 TEST_F (MainContentTest, UpdatedEffectsListsUpToTenAndCountsTheRest)

@@ -29,8 +29,7 @@ class MainWindowTest : public MainContentFixture
 protected:
     std::unique_ptr<MainWindow> makeWindow()
     {
-        return std::make_unique<MainWindow> ("VORN Tonewright",
-                                             std::make_unique<MainContentComponent> (fake, fake, server));
+        return std::make_unique<MainWindow> ("VORN Tonewright", newContent());
     }
 };
 } // namespace
