@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 /**
     The real controller against the simulated device with its device model, over the virtual MIDI
     ports, with a recording delegate registered and the timing table shortened. The test body runs on
@@ -46,6 +49,18 @@ protected:
 
     /** Lets every broadcast started so far reach the delegate. */
     void drainBroadcasts() { controller->waitForCalls(); }
+
+    /** Whether the controller's error list holds the text. */
+    bool recorded (const std::string& text) const
+    {
+        const auto errors = controller->getErrors();
+        return std::find (errors.begin(), errors.end(), text) != errors.end();
+    }
+
+    size_t patchCount() const
+    {
+        return controller->withModel ([] (const ControllerModel& m) { return m.patchBank.patches.size(); });
+    }
 
     RecordingDeviceDelegate delegate;
 };

@@ -128,17 +128,6 @@ protected:
     std::vector<Bytes> atEnd;
     size_t patchesAtEnd = 0;
 
-    size_t patchCount() const
-    {
-        return controller->withModel ([] (const ControllerModel& m) { return m.patchBank.patches.size(); });
-    }
-
-    bool recorded (const std::string& text) const
-    {
-        const auto errors = controller->getErrors();
-        return std::find (errors.begin(), errors.end(), text) != errors.end();
-    }
-
     ScopedUserFolders folders;
     ScopedHostSettings hosts{ LoopbackHttpServer::refusedUrl(), LoopbackHttpServer::refusedUrl() };
 };

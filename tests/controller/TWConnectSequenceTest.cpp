@@ -22,12 +22,6 @@ using Profile = DeviceProfiles::Profile;
 /** An embedded device whose impulse responses are asked with the advanced request. */
 constexpr uint32_t otherEmbeddedId = 0x6E001B00;
 
-bool recorded (const TW& controller, const std::string& text)
-{
-    const auto errors = controller.getErrors();
-    return std::find (errors.begin(), errors.end(), text) != errors.end();
-}
-
 std::string hexOf (Bytes::const_iterator from, Bytes::const_iterator to)
 {
     return toHex (Bytes (from, to));
@@ -317,8 +311,7 @@ TEST_F (ConnectSequenceTest, FailuresEndInTheirOwnState)
         ASSERT_TRUE (pumpUntil ([&] { return errorStates() > errorsBefore; }));
         if (!c.text.empty())
         {
-            EXPECT_TRUE (recorded (*controller, c.text))
-                << ::testing::PrintToString (controller->getErrors());
+            EXPECT_TRUE (recorded (c.text)) << ::testing::PrintToString (controller->getErrors());
         }
 
         ports.unplug();
@@ -572,7 +565,7 @@ TEST_F (ConnectSequenceTest, AnEmulationDownloadThatDoesNotEndFailsTheConnect)
     useProfile (DeviceProfiles::emulating());
     connectAndRecord();
     EXPECT_EQ (controller->getState(), DeviceState::Error);
-    EXPECT_TRUE (recorded (*controller, "ERROR waiting for the emulation downloads"));
+    EXPECT_TRUE (recorded ("ERROR waiting for the emulation downloads"));
     EXPECT_FALSE (model.flash().exists ("MODEL.VRB"));
     web.stop();
 }

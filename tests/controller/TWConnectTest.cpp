@@ -14,11 +14,6 @@ namespace
 namespace Id = TWCommandIds;
 using ConnectTest = ControllerTest;
 
-bool recorded (const TW& controller, const std::string& text)
-{
-    const auto errors = controller.getErrors();
-    return std::find (errors.begin(), errors.end(), text) != errors.end();
-}
 } // namespace
 
 TEST_F (ConnectTest, APluggedDeviceIsIdentifiedAndConnected)
@@ -114,7 +109,7 @@ TEST_F (ConnectTest, CheckedCommandsFailOnAMissingReplyOrABadCode)
         {
             EXPECT_EQ (std::string (e.what()), c.text);
         }
-        EXPECT_TRUE (recorded (*controller, c.text));
+        EXPECT_TRUE (recorded (c.text));
         model.faults().clear();
     }
 }
