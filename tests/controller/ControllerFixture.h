@@ -2,14 +2,17 @@
 
 #include "support/ControllerRig.h"
 #include "support/ControllerUnderTest.h"
+#include "support/DeviceProfiles.h"
 #include "support/FixtureBytes.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingDeviceDelegate.h"
+#include "support/ServerFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 /**
     The real controller against the simulated device with its device model, over the virtual MIDI
@@ -55,6 +58,24 @@ protected:
     {
         const auto errors = controller->getErrors();
         return std::find (errors.begin(), errors.end(), text) != errors.end();
+    }
+
+    /** The server lists every profile's model at the version (and the extra ids), with the emulated
+        model's catalogue, as a full connect asks. */
+    void serveEveryProfile (const std::string& version = "1.10", bool update = false,
+                            const std::vector<uint32_t>& extraIds = {})
+    {
+        std::vector<ServerFixtures::ModelVersion> versions;
+        for (const auto id : DeviceProfiles::deviceIds())
+            versions.push_back ({ id, version, update });
+        std::vector<uint32_t> models{ DeviceProfiles::plainId, DeviceProfiles::embeddedId,
+                                      DeviceProfiles::emulatingId, DeviceProfiles::emulatedModelId };
+        for (const auto id : extraIds)
+        {
+            versions.push_back ({ id, version, update });
+            models.push_back (id);
+        }
+        ServerFixtures::fill (server, versions, models, DeviceProfiles::emulatedModelId);
     }
 
     size_t patchCount() const

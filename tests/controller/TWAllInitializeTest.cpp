@@ -77,13 +77,7 @@ protected:
     void useProfile (const Profile& profile)
     {
         DeviceProfiles::apply (profile, model, device);
-        std::vector<ServerFixtures::ModelVersion> versions;
-        for (const auto id : DeviceProfiles::deviceIds())
-            versions.push_back ({ id, "1.10", false });
-        ServerFixtures::fill (server, versions,
-                              { DeviceProfiles::plainId, DeviceProfiles::embeddedId,
-                                DeviceProfiles::emulatingId, DeviceProfiles::emulatedModelId },
-                              DeviceProfiles::emulatedModelId);
+        serveEveryProfile();
     }
 
     /** Connects, waits for the connect's follow-ups, and forgets what the device got so far. */

@@ -115,15 +115,7 @@ protected:
     void useProfile (const Profile& profile, const std::string& serverVersion = "1.10", bool update = false)
     {
         DeviceProfiles::apply (profile, model, device);
-        std::vector<ServerFixtures::ModelVersion> versions;
-        for (const auto id : DeviceProfiles::deviceIds())
-            versions.push_back ({ id, serverVersion, update });
-        versions.push_back ({ otherEmbeddedId, serverVersion, update });
-        ServerFixtures::fill (server, versions,
-                              { DeviceProfiles::plainId, DeviceProfiles::embeddedId,
-                                DeviceProfiles::emulatingId, DeviceProfiles::emulatedModelId,
-                                otherEmbeddedId },
-                              DeviceProfiles::emulatedModelId);
+        serveEveryProfile (serverVersion, update, { otherEmbeddedId });
     }
 
     /** Plugs the device in and waits until the connect has ended; everything the device got. */

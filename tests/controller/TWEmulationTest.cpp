@@ -59,13 +59,7 @@ protected:
         model.initializer().setDelayMs (20);
 
         DeviceProfiles::apply (DeviceProfiles::emulating(), model, device);
-        std::vector<ServerFixtures::ModelVersion> versions;
-        for (const auto id : DeviceProfiles::deviceIds())
-            versions.push_back ({ id, "1.10", false });
-        ServerFixtures::fill (server, versions,
-                              { DeviceProfiles::plainId, DeviceProfiles::embeddedId,
-                                DeviceProfiles::emulatingId, DeviceProfiles::emulatedModelId },
-                              DeviceProfiles::emulatedModelId);
+        serveEveryProfile();
     }
 
     void connectQuietly()
