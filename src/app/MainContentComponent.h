@@ -6,6 +6,7 @@
 #include "catalogue/server/ConnectionListener.h"
 #include "controller/ConnectionControl.h"
 #include "controller/DeviceStatus.h"
+#include "controller/EffectLibrary.h"
 #include "controller/TonewrightDeviceDelegate.h"
 #include "pages/base/PageComponent.h"
 #include "pages/editor/EditorPageBase.h"
@@ -48,7 +49,8 @@ public:
     /** The application's name, which the manual command's name starts with. */
     static constexpr const char* applicationName = "VORN Tonewright";
 
-    MainContentComponent (DeviceStatus& status, ConnectionControl& connection, ServerConnection& server);
+    MainContentComponent (DeviceStatus& status, ConnectionControl& connection, ServerConnection& server,
+                          EffectLibrary& effects);
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */

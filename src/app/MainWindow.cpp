@@ -40,8 +40,8 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
 
     // The production content is made here, after the look and feel, as the pages expect.
     if (content == nullptr)
-        content = std::make_unique<MainContentComponent> (*TW::getInstance(), *TW::getInstance(),
-                                                          ServerConnection::getInstance());
+        content = std::make_unique<MainContentComponent> (
+            *TW::getInstance(), *TW::getInstance(), ServerConnection::getInstance(), *TW::getInstance());
     content->setMainWindow (this);
     setContentOwned (content.release(), true);
 

@@ -183,7 +183,8 @@ TEST_F (CommandsTest, UndoIsActiveOnThePatchPageWithSomethingToUndoAndUndoesIt)
 
 TEST_F (CommandsTest, CtrlZUndoesOnlyOnThePatchPage)
 {
-    MainWindow window ("VORN Tonewright", std::make_unique<MainContentComponent> (fake, fake, server));
+    MainWindow window ("VORN Tonewright",
+                       std::make_unique<MainContentComponent> (fake, fake, server, effects));
     auto* main = window.getMainContent();
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
     main->grabKeyboardFocus();
@@ -207,7 +208,8 @@ TEST_F (CommandsTest, CtrlZUndoesOnlyOnThePatchPage)
 
 TEST_F (CommandsTest, TheEditMenuHoldsTheDeviceItemsOnlyForTheEmulatingUnit)
 {
-    MainWindow window ("VORN Tonewright", std::make_unique<MainContentComponent> (fake, fake, server));
+    MainWindow window ("VORN Tonewright",
+                       std::make_unique<MainContentComponent> (fake, fake, server, effects));
 
     struct Case
     {

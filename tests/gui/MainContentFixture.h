@@ -9,6 +9,7 @@
 #include "constants/Timing.h"
 #include "libraries/undo/UndoHistory.h"
 #include "support/FakeDeviceController.h"
+#include "support/FakeEffectList.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 #include "support/ScopedHostSettings.h"
@@ -56,7 +57,7 @@ protected:
 
     MainContentComponent& makeContent()
     {
-        content = std::make_unique<MainContentComponent> (fake, fake, server);
+        content = std::make_unique<MainContentComponent> (fake, fake, server, effects);
         return *content;
     }
 
@@ -87,6 +88,7 @@ protected:
     ScopedUserFolders folders;
     ServerModelInfo model;
     FakeDeviceController fake;
+    FakeEffectList effects;
     ServerConnection server;
     std::unique_ptr<MainContentComponent> content;
 };
