@@ -4,6 +4,7 @@
 
 #include "DesktopHelper.h"
 #include "GuiTestHelpers.h"
+#include "RealControllerFixture.h"
 #include "ScopedLanguage.h"
 #include "catalogue/effects/VfxEffect.h"
 #include "pages/effect/EffectPageComponent.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace
 {
@@ -567,4 +570,156 @@ TEST_F (EffectPageTest, PicturesOfThePage)
     EXPECT_GT (countPixelsNear (offline, page->getEffectList().getBounds(), juce::Colour (166, 166, 166), 6),
                50);
     EXPECT_EQ (page->getUsedMemoryLabel().getText(), "Used Memory 0%");
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Against the simulated device
+
+namespace
+{
+class EffectListDeviceTest : public RealControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        RealControllerTest::SetUp();
+        setLanguageSetting ("en");
+        useProfile (DeviceProfiles::effectPage());
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpUntil ([] { return DesktopHelper::openDialogs().isEmpty(); });
+        RealControllerTest::TearDown();
+    }
+
+    /** The page over the real controller, connected, with its rows in. */
+    std::unique_ptr<EffectPageComponent> connectPage()
+    {
+        auto page = std::make_unique<EffectPageComponent> (*controller, *controller);
+        page->setSize (1280, 602);
+        page->getEffectList().setEnglishQuery ([] { return true; });
+        startServer();
+        connectDevice();
+        EXPECT_TRUE (pumpUntil ([&] { return page->getEffectList().getRows().size() == 4; }));
+        return page;
+    }
+
+    /** The favourite and installed bytes of a module's entry in the device's list file. */
+    std::optional<std::pair<uint8_t, uint8_t>> listEntry (const std::string& fileName)
+    {
+        const auto file = model.flash().file ("FLST_SEQ.VN2");
+        if (!file)
+            return std::nullopt;
+        std::vector<uint8_t> name (fileName.begin(), fileName.end());
+        name.resize (13, 0);
+        const auto at = std::search (file->begin(), file->end(), name.begin(), name.end());
+        if (at == file->end() || file->end() - at < 26)
+            return std::nullopt;
+        return std::make_pair (at[17], at[18]);
+    }
+
+    static int rowOf (const List& list, uint32_t effectId)
+    {
+        for (size_t i = 0; i < list.getRows().size(); ++i)
+            if (list.getRows()[i].effectId == effectId)
+                return (int) i;
+        return -1;
+    }
+
+    struct ListChanges : TonewrightDeviceDelegate
+    {
+        void effectListChanged() override { ++count; }
+        std::atomic<int> count{ 0 };
+    };
+};
+
+constexpr uint32_t comp = 0x01000011, drive = 0x02000012, fuzz = 0x02000013;
+} // namespace
+
+TEST_F (EffectListDeviceTest, TheDevicesModulesAreListedWithItsFigures)
+{
+    auto page = connectPage();
+    auto& list = page->getEffectList();
+
+    EXPECT_EQ (idsOf (list), (std::vector<uint32_t>{ DeviceProfiles::moduleEffectId, comp, drive, fuzz }));
+    const auto& compRow = list.getRows()[(size_t) rowOf (list, comp)];
+    EXPECT_EQ (compRow.favourite, 1);
+    EXPECT_EQ (compRow.name, "EpComp");
+    EXPECT_EQ (List::powerText (compRow.dspLoad, controller->getDspCapacity()), "25%");
+    EXPECT_EQ (list.getRows()[(size_t) rowOf (list, fuzz)].installState, (int32_t) VfxEffect::deleted);
+
+    renderComponent (*page);
+    EXPECT_EQ (page->getUsedMemoryLabel().getText(), "Used Memory 75%");
+    saveForPeople (renderComponent (*page), "EffectPage-simulated-device");
+}
+
+TEST_F (EffectListDeviceTest, TheStarRewritesTheDevicesListAndStays)
+{
+    auto page = connectPage();
+    auto& list = page->getEffectList();
+    ListChanges changes;
+    controller->addDelegate (&changes);
+    ASSERT_EQ (listEntry ("EPDRIVE.VF2"), std::make_pair ((uint8_t) 0, (uint8_t) 1));
+
+    list.cellClickedWith (rowOf (list, drive), List::favColumn, false);
+    EXPECT_EQ (list.getRows()[(size_t) rowOf (list, drive)].favourite, 1) << "at once";
+
+    EXPECT_TRUE (pumpUntil (
+        [&] { return listEntry ("EPDRIVE.VF2") == std::make_pair ((uint8_t) 1, (uint8_t) 1); }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return changes.count.load() > 0; }, 10000));
+    drainMessages();
+    EXPECT_EQ (list.getRows()[(size_t) rowOf (list, drive)].favourite, 1) << "after the rebuild";
+    controller->removeDelegate (&changes);
+}
+
+TEST_F (EffectListDeviceTest, APlainClickOnADeletedNameLoadsItAgain)
+{
+    auto page = connectPage();
+    auto& list = page->getEffectList();
+    ASSERT_EQ (listEntry ("EPFUZZ.VF2"), std::make_pair ((uint8_t) 0, (uint8_t) 0));
+
+    list.cellClickedWith (rowOf (list, fuzz), List::effectColumn, false);
+
+    EXPECT_TRUE (pumpUntil (
+        [&] { return listEntry ("EPFUZZ.VF2") == std::make_pair ((uint8_t) 0, (uint8_t) 1); }, 10000));
+    EXPECT_TRUE (pumpUntil (
+        [&] {
+            return list.getRows()[(size_t) rowOf (list, fuzz)].installState == (int32_t) VfxEffect::installed;
+        },
+        10000));
+}
+
+TEST_F (EffectListDeviceTest, DeletingAsksAndOkDeletesCancelSendsNothing)
+{
+    auto page = connectPage();
+    auto& list = page->getEffectList();
+    const auto target = *list.captureRow (rowOf (list, drive));
+    ASSERT_TRUE (device.waitForIdle());
+    const auto before = model.flash().file ("FLST_SEQ.VN2");
+
+    {
+        DesktopHelper::ClickWhenShown answer ("VORN Tone Wright", "Cancel");
+        list.popupMenuFinished (List::deleteItem, target);
+        EXPECT_TRUE (answer.hasClicked());
+        EXPECT_TRUE (answer.getSeenTexts().contains (
+            "Are you sure you want to delete EpDrive?\nEpDrive Usage: 0 Patches"))
+            << answer.getSeenTexts().joinIntoString ("|");
+    }
+    ASSERT_TRUE (device.waitForIdle());
+    EXPECT_EQ (model.flash().file ("FLST_SEQ.VN2"), before);
+    EXPECT_TRUE (pumpUntil ([] { return DesktopHelper::openDialogs().isEmpty(); }));
+
+    {
+        DesktopHelper::ClickWhenShown answer ("VORN Tone Wright", "OK");
+        list.popupMenuFinished (List::deleteItem, target);
+        EXPECT_TRUE (answer.hasClicked());
+    }
+    EXPECT_TRUE (pumpUntil (
+        [&] { return listEntry ("EPDRIVE.VF2") == std::make_pair ((uint8_t) 0, (uint8_t) 0); }, 10000));
+    EXPECT_TRUE (pumpUntil (
+        [&]
+        { return list.getRows()[(size_t) rowOf (list, drive)].installState == (int32_t) VfxEffect::deleted; },
+        10000));
 }
