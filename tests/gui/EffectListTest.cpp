@@ -723,3 +723,28 @@ TEST_F (EffectListDeviceTest, DeletingAsksAndOkDeletesCancelSendsNothing)
         { return list.getRows()[(size_t) rowOf (list, drive)].installState == (int32_t) VfxEffect::deleted; },
         10000));
 }
+
+TEST_F (EffectListDeviceTest, TheMenuActsOnItsCapturedEffectAfterARebuildAndOnNothingOnceGone)
+{
+    auto page = connectPage();
+    auto& list = page->getEffectList();
+    const auto target = *list.captureRow (1);
+    ASSERT_EQ (target.effectId, comp);
+
+    // Rebuilt in another order: row 1 now shows another module, the menu still means the first.
+    list.getHeader().setSortColumnId (List::categoryColumn, false);
+    drainMessages();
+    list.updateRows();
+    ASSERT_NE (list.getRows()[1].effectId, target.effectId);
+    list.popupMenuFinished (List::favoriteItem, target);
+    EXPECT_TRUE (pumpUntil (
+        [&] { return listEntry ("EPCOMP.VF2") == std::make_pair ((uint8_t) 0, (uint8_t) 1); }, 10000));
+    EXPECT_EQ (listEntry ("EPFUZZ.VF2"), std::make_pair ((uint8_t) 0, (uint8_t) 0));
+    EXPECT_TRUE (pumpUntil ([&] { return controller->getPendingEffectListWrites() == 0; }, 10000));
+
+    // The device gone: the rows are emptied and the choice does nothing, no question asked.
+    unplugDevice();
+    ASSERT_TRUE (pumpUntil ([&] { return list.getRows().empty(); }, 20000));
+    list.popupMenuFinished (List::deleteItem, target);
+    EXPECT_TRUE (DesktopHelper::openDialogs().isEmpty());
+}

@@ -21,7 +21,7 @@ const juce::Colour outline (0, 255, 255);
 const juce::Colour dialogBackground (28, 32, 38);
 
 /** The restore badge over the icon of a deleted module. */
-constexpr const char* restoreBadge = "restore_badge.png";
+constexpr const char* restoreBadge = "effect_restore.png";
 constexpr const char* favouriteOff = "favourite_off.png";
 
 struct Column
