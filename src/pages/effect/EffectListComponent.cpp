@@ -95,6 +95,8 @@ EffectListComponent::EffectListComponent (DeviceStatus& deviceStatus, EffectLibr
 EffectListComponent::~EffectListComponent()
 {
     status.removeDelegate (this);
+    // The table outlives this model part of the object while it goes.
+    setModel (nullptr);
 }
 
 void EffectListComponent::updateRows()
@@ -412,7 +414,8 @@ void EffectListComponent::popupMenuFinished (int result, const MenuTarget& targe
             for (size_t i = 0; i < rows.size(); ++i)
                 if (rows[i].effectId == target.effectId)
                 {
-                    rows[i].favourite = target.favourite != 0 ? 0 : 1;
+                    // The controller inverts the record's mark as it is now: so does the row.
+                    rows[i].favourite = rows[i].favourite != 0 ? 0 : 1;
                     repaintRow ((int) i);
                 }
             break;
