@@ -134,6 +134,36 @@ TEST_F (EffectListTest, TheStatesEmptyKeepOrRebuildTheRows)
     }
 }
 
+TEST_F (EffectListTest, TheColumnTitlesInEnglishAndJapaneseWithFavUntranslated)
+{
+    struct Case
+    {
+        const char* language;
+        std::vector<juce::String> titles;
+    };
+    const Case cases[] = {
+        { "en", { "Category", "Effect", "Power", "Comment", "Use", "Fav" } },
+        { "ja",
+          { juce::String::fromUTF8 ("カテゴリー"), juce::String::fromUTF8 ("エフェクト"),
+            juce::String::fromUTF8 ("パワー"), juce::String::fromUTF8 ("コメント"),
+            juce::String::fromUTF8 ("使用"), "Fav" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        ScopedLanguage language (c.language);
+        auto list = makeList();
+        auto& header = list->getHeader();
+        ASSERT_EQ (header.getNumColumns (true), 6);
+        for (int id = 1; id <= 6; ++id)
+        {
+            EXPECT_EQ (header.getColumnName (id), c.titles[(size_t) id - 1]);
+        }
+        EXPECT_EQ (list->getRowHeight(), 56);
+        EXPECT_EQ (header.getHeight(), 35);
+    }
+}
+
 TEST_F (EffectListTest, EachColumnSortsBothWaysWithItsTieBreaks)
 {
     struct Case
