@@ -8,6 +8,7 @@
 #include "constants/Utilities.h"
 #include "pages/base/PlaceholderPage.h"
 #include "pages/editor/EditorPlaceholderPage.h"
+#include "pages/effect/EffectPageComponent.h"
 
 namespace
 {
@@ -20,14 +21,14 @@ void commandStatusChanged()
 MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, ConnectionControl& connectionControl,
                                             GlobalSettings& globalSettings,
                                             CurrentModelName& currentModelName,
-                                            ServerConnection& serverConnection)
+                                            ServerConnection& serverConnection, EffectLibrary& effects)
     : status (deviceStatus)
     , connection (connectionControl)
     , settings (globalSettings)
     , modelName (currentModelName)
     , server (serverConnection)
     , navBar (deviceStatus, connectionControl, serverConnection)
-    , effectPage (std::make_unique<PlaceholderPage> ("Effect", deviceStatus))
+    , effectPage (std::make_unique<EffectPageComponent> (deviceStatus, effects))
     , patchPage (std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
     , editorPage (std::make_unique<EditorPlaceholderPage> (deviceStatus))
     , newsPage (std::make_unique<PlaceholderPage> ("News", deviceStatus))

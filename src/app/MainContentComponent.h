@@ -6,6 +6,7 @@
 #include "catalogue/server/ConnectionListener.h"
 #include "controller/ConnectionControl.h"
 #include "controller/DeviceStatus.h"
+#include "controller/EffectLibrary.h"
 #include "controller/TonewrightDeviceDelegate.h"
 #include "pages/base/PageComponent.h"
 #include "pages/editor/EditorPageBase.h"
@@ -64,7 +65,7 @@ public:
     /** The settings and the model name are for the dialogs the commands open; every reference must
         outlive the content and the dialogs it opened. */
     MainContentComponent (DeviceStatus& status, ConnectionControl& connection, GlobalSettings& settings,
-                          CurrentModelName& modelName, ServerConnection& server);
+                          CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects);
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */

@@ -9,6 +9,7 @@
 #include "constants/Timing.h"
 #include "libraries/undo/UndoHistory.h"
 #include "support/FakeDeviceController.h"
+#include "support/FakeEffectList.h"
 #include "support/FakeGlobalSettings.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
@@ -65,7 +66,7 @@ protected:
     /** A content over the fakes, for a window to own. */
     std::unique_ptr<MainContentComponent> newContent()
     {
-        return std::make_unique<MainContentComponent> (fake, fake, settings, settings, server);
+        return std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects);
     }
 
     /** Changes the fake's state, tells the delegates and lets the hand-overs run. */
@@ -96,6 +97,7 @@ protected:
     ServerModelInfo model;
     FakeDeviceController fake;
     FakeGlobalSettings settings;
+    FakeEffectList effects;
     ServerConnection server;
     std::unique_ptr<MainContentComponent> content;
 };

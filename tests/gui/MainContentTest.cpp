@@ -6,6 +6,7 @@
 #include "ScopedLanguage.h"
 #include "app/dialogs/TWUpdaterProgressComponent.h"
 #include "pages/editor/EditorPlaceholderPage.h"
+#include "pages/effect/EffectPageComponent.h"
 #include "support/DebugLogCapture.h"
 #include "support/ServerFixtures.h"
 
@@ -620,5 +621,9 @@ TEST_F (MainContentTest, SnapshotsOfTheMainStates)
     changeState (DeviceState::Connected);
     image = renderComponent (main);
     saveForPeople (image, "main-content-connected");
-    EXPECT_TRUE (inkBounds (image, { 0, 98, 1280, 602 }, shellBackground).isEmpty());
+    // No screen over the effect list (below its header), and the page covers "Tone Wright 3".
+    auto& page = dynamic_cast<EffectPageComponent&> (*main.getPage (0));
+    const auto list = page.getEffectList().getBounds().translated (0, 98);
+    EXPECT_TRUE (inkBounds (image, list.withTrimmedTop (EffectListComponent::headerHeight), shellBackground)
+                     .isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "app/MainContentComponent.h"
 #include "app/TonewrightLookAndFeel.h"
 #include "constants/AppGlobals.h"
+#include "pages/effect/EffectPageComponent.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -80,12 +81,18 @@ TEST_F (MainWindowTest, ShowsTheDeviceScreenOfTheCurrentState)
     ASSERT_EQ (window.getMainContent(), content);
     EXPECT_EQ (window.getMainContent()->getMainWindow(), &window);
     EXPECT_EQ (window.getMainContent()->getNavBar().getBounds(), juce::Rectangle<int> (0, 0, 1280, 98));
+    // The effect page shows first: its list draws the screen below its header, in the list's middle.
+    auto& page = dynamic_cast<EffectPageComponent&> (*window.getMainContent()->getPage (0));
+    const auto list = page.getEffectList().getBounds().translated (0, 98);
+    const auto screen = list.withTrimmedTop (EffectListComponent::headerHeight);
+    const int textX = list.getX() + (list.getWidth() - 720) / 2 + 120;
+    const int middle = list.getCentreY();
     auto image = content->createComponentSnapshot (content->getLocalBounds());
-    const auto text = inkBounds (image, { 400, 98, 880, 602 }, shellBackground);
-    EXPECT_GE (text.getX(), 400);
-    EXPECT_GE (text.getY(), 98 + 261);
-    EXPECT_LE (text.getBottom(), 98 + 346);
-    EXPECT_FALSE (inkBounds (image, { 0, 98, 400, 602 }, shellBackground).isEmpty());
+    const auto text = inkBounds (image, screen.withLeft (textX), shellBackground);
+    EXPECT_GE (text.getX(), textX);
+    EXPECT_GE (text.getY(), middle - 40);
+    EXPECT_LE (text.getBottom(), middle + 45);
+    EXPECT_FALSE (inkBounds (image, screen.withRight (textX), shellBackground).isEmpty());
 
     const auto whole = window.createComponentSnapshot (window.getLocalBounds());
     saveForPeople (whole, "main-window");
@@ -93,13 +100,14 @@ TEST_F (MainWindowTest, ShowsTheDeviceScreenOfTheCurrentState)
     // A state change repaints: the error screen has one line and no picture.
     changeState (DeviceState::Error);
     image = content->createComponentSnapshot (content->getLocalBounds());
-    EXPECT_TRUE (inkBounds (image, { 0, 98, 400, 602 }, shellBackground).isEmpty());
-    EXPECT_FALSE (inkBounds (image, { 400, 98 + 261, 880, 60 }, shellBackground).isEmpty());
+    EXPECT_TRUE (inkBounds (image, screen.withRight (textX), shellBackground).isEmpty());
+    EXPECT_FALSE (
+        inkBounds (image, { textX, middle - 40, list.getRight() - textX, 60 }, shellBackground).isEmpty());
 
-    // Connected: the page is plain, and it covers the content's own "Tone Wright 3".
+    // Connected: no screen over the list, and the page covers the content's own "Tone Wright 3".
     changeState (DeviceState::Connected);
     image = content->createComponentSnapshot (content->getLocalBounds());
-    EXPECT_TRUE (inkBounds (image, { 0, 98, 1280, 602 }, shellBackground).isEmpty());
+    EXPECT_TRUE (inkBounds (image, screen, shellBackground).isEmpty());
 }
 
 TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)

@@ -54,6 +54,67 @@ DeviceProfiles::Profile DeviceProfiles::large()
     return p;
 }
 
+// Effect page ---------------------------------------------------------------------------------------
+
+DeviceProfiles::Profile DeviceProfiles::effectPage()
+{
+    Profile p = plain();
+    p.kind = Kind::EffectPage;
+    p.name = "effect page";
+    return p;
+}
+
+std::vector<DeviceProfiles::EffectPageModule> DeviceProfiles::effectPageModules()
+{
+    return {
+        { "EPCOMP.VF2", 0x01000011, "EpComp", 1, 1, 30.0f },
+        { "EPDRIVE.VF2", 0x02000012, "EpDrive", 0, 1, 12.0f },
+        { "EPFUZZ.VF2", 0x02000013, "EpFuzz", 0, 0, 6.0f },
+        { "EPHID26.VF2", 0x1A000001, "EpHid26", 0, 1, 1.0f },
+        { "EPIR27.VF2", 0x1B000001, "EpIr27", 0, 1, 1.0f },
+        { "EPSW30.VF2", 0x1E000001, "EpSw30", 0, 1, 1.0f },
+        { "EPSW31.VF2", 0x1F000001, "EpSw31", 0, 1, 1.0f },
+        { "EPZERO.VF2", 0, "EpZero", 0, 1, 1.0f },
+    };
+}
+
+void DeviceProfiles::putEffectPageModules (DeviceModel& model)
+{
+    FxListBuilder list;
+    list.raw (Bytes (8, 0));
+    FxListBuilder::Entry profileEntry;
+    profileEntry.fileName = moduleFileName;
+    profileEntry.version = "1.00";
+    profileEntry.effectId = moduleEffectId;
+    list.beginSection (1).entry (profileEntry);
+    uint32_t section = 1;
+    for (const auto& m : effectPageModules())
+    {
+        if ((m.effectId >> 24) != section)
+        {
+            section = m.effectId >> 24;
+            list.endSection().beginSection (section);
+        }
+        FxListBuilder::Entry e;
+        e.fileName = m.fileName;
+        e.version = "1.00";
+        e.effectId = m.effectId;
+        e.favourite = m.favourite;
+        e.installed = m.installed;
+        list.entry (e);
+        model.flash().putFile (m.fileName, VfxFileBuilder()
+                                               .effectId (m.effectId)
+                                               .generationMask (1)
+                                               .names (m.name, "EPCAT" + std::to_string (section))
+                                               .info (0, m.dspLoad)
+                                               .bytes());
+    }
+    list.endSection();
+    model.flash().putFile (listFileName, list.bytes());
+    model.flash().setReportedSpace (DeviceFlash::Space{ 1000, 250 });
+    model.effects().setProductInfo (effectPageDspCapacity, 4, 0);
+}
+
 std::vector<uint32_t> DeviceProfiles::deviceIds()
 {
     return { plainId, embeddedId, emulatingId };
@@ -96,6 +157,8 @@ void DeviceProfiles::apply (const Profile& profile, DeviceModel& model, Simulate
     model.patches().setEditBuffer (DevicePatchMemory::defaultPatch (profile.selectedPatch));
 
     makeConnectable (model, device);
+    if (profile.kind == Kind::EffectPage)
+        putEffectPageModules (model);
 
     if ((profile.generationMask & 2u) != 0)
     {

@@ -34,7 +34,8 @@ public:
         Plain,
         Embedded,
         Emulating,
-        Large
+        Large,
+        EffectPage
     };
 
     struct Profile
@@ -64,6 +65,23 @@ public:
     static Profile embedded();
     static Profile emulating();
     static Profile large();
+
+    // Effect page: a plain device whose list holds modules of categories 1 and 2 (one a favourite,
+    // one deleted) beside entries the effect list leaves out (ids in categories 26, 27, 30 and 31,
+    // and id 0), with a DSP budget of 120 and 250 of 1000 storage bytes free.
+    struct EffectPageModule
+    {
+        std::string fileName;
+        uint32_t effectId = 0;
+        std::string name;
+        uint8_t favourite = 0;
+        uint8_t installed = 1;
+        float dspLoad = 0.0f;
+    };
+    static constexpr uint16_t effectPageDspCapacity = 120;
+    static Profile effectPage();
+    static std::vector<EffectPageModule> effectPageModules();
+    static void putEffectPageModules (DeviceModel& model);
 
     /** The device ids of the profiles, each once. */
     static std::vector<uint32_t> deviceIds();
