@@ -3,6 +3,7 @@
 // and closing itself once its slot no longer starts a unit.
 
 #include "GuiTestHelpers.h"
+#include "RealControllerFixture.h"
 #include "constants/Timing.h"
 #include "pages/editor/EffectPickerComponent.h"
 #include "support/FakeEffectTypeChoice.h"
@@ -237,4 +238,35 @@ TEST_F (PickerTest, PaintsBothListsForPeople)
     // The greyed row's name is drawn in dark grey, the enabled one's in white.
     EXPECT_GT (countPixelsNear (image, { 206, 30, 120, 20 }, juce::Colour (0xFF555555), 20), 0);
     EXPECT_GT (countPixelsNear (image, { 206, 10, 120, 20 }, juce::Colours::white, 20), 0);
+}
+
+class PickerDeviceTest : public RealControllerTest
+{
+};
+
+TEST_F (PickerDeviceTest, ListsTheDevicesInstalledModulesAfterBypass)
+{
+    startServer();
+    connectDevice();
+    size_t installed = 0;
+    for (const auto* effect : controller->getInstalledEffects())
+        if (effect->installState == VfxEffect::installed && effect->effectId != 0)
+            ++installed;
+
+    EffectPickerComponent picker (*controller, 0, 0);
+    const auto catalogue = picker.getCatalogue();
+    ASSERT_GT (catalogue.getNumChildren(), 1);
+    EXPECT_EQ (catalogue.getChild (0)["name"].toString(), "BYPASS");
+    ASSERT_EQ (catalogue.getChild (0).getNumChildren(), 1);
+    EXPECT_EQ (catalogue.getChild (0).getChild (0)["name"].toString(), "Bypass");
+
+    size_t listed = 0;
+    for (const auto& category : catalogue)
+        for (const auto& effect : category)
+        {
+            ++listed;
+            EXPECT_TRUE (effect["load"].toString().endsWith ("%")) << effect["name"].toString();
+        }
+    EXPECT_EQ (listed, installed + 1);
+    EXPECT_EQ (picker.getCategoryList().getSelectedRow(), 0);
 }

@@ -3,6 +3,7 @@
 // instrument (a byte past the table included), the frequency and flat texts, and a repaint on demand.
 
 #include "GuiTestHelpers.h"
+#include "RealControllerFixture.h"
 #include "pages/editor/BWTunerComponent.h"
 #include "pages/editor/ColorTunerComponent.h"
 #include "support/FakeTunerReadings.h"
@@ -268,4 +269,44 @@ TEST_F (TunerTest, AReadingRepaintsFromTheControllersLatestValues)
     EXPECT_TRUE (pumpUntil ([&] { return look.paints > before; }));
     EXPECT_EQ (look.lastOffset, 100);
     window.removeFromDesktop();
+}
+
+class TunerDeviceTest : public RealControllerTest
+{
+};
+
+TEST_F (TunerDeviceTest, TheLookPaintsTheDevicesLatestReadingThroughTheController)
+{
+    startServer();
+    connectDevice();
+    model.sendTunerReading (3, 64);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto globals = controller->getGlobalParams();
+            return globals.tunerDataLsb == 3 && globals.tunerDataMsb == 64;
+        }));
+
+    std::unique_ptr<TunerComponent> look;
+    if (controller->isColourTuner())
+        look = std::make_unique<ColorTunerComponent> (*controller);
+    else
+        look = std::make_unique<BWTunerComponent> (*controller);
+    look->setSize (width, height);
+    const auto reading = look->readNow();
+    EXPECT_EQ (reading.note, 3);
+    EXPECT_EQ (reading.offset, 64);
+
+    const auto image = renderComponent (*look, behind);
+    EXPECT_FALSE (inkBounds (image, { 208, 28, 40, 24 }, behind).isEmpty());
+    if (controller->isColourTuner())
+        EXPECT_TRUE (coloursNear (segmentColour (image, 4), green, 6));
+    else
+        EXPECT_TRUE (coloursNear (image.getPixelAt (258 + 7, 30 + 8), dark, 30)); // right indicator
+
+    // The next reading shows at the next repaint.
+    model.sendTunerReading (12, 1);
+    ASSERT_TRUE (pumpUntil ([&] { return controller->getGlobalParams().tunerDataMsb == 1; }));
+    EXPECT_EQ (look->readNow().note, 12);
+    look.reset();
 }
