@@ -51,7 +51,9 @@
     X (quitRetryMs, 200)                                                                                     \
     X (loadingSpinnerStepMs, 25)                                                                             \
     /* Effect pedal: the parameter columns after a knob change of a looper or running player */          \
-    X (pedalShowValuesMs, 2000)
+    X (pedalShowValuesMs, 2000)                                                                              \
+    /* Effect picker: how often it checks that its slot still starts a unit */                               \
+    X (pickerCheckMs, 500)
 
 /**
     The one table of the system's fixed waits and time-outs.

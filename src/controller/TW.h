@@ -13,6 +13,7 @@
 #include "controller/EffectEditing.h"
 #include "controller/EffectLibrary.h"
 #include "controller/EffectPedalData.h"
+#include "controller/EffectTypeChoice.h"
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
 #include "controller/GlobalSettings.h"
@@ -24,6 +25,7 @@
 #include "controller/RhythmLooperInfo.h"
 #include "controller/SongList.h"
 #include "controller/TonewrightDeviceDelegate.h"
+#include "controller/TunerReadings.h"
 #include "device/ThreadSafeBroadcaster.h"
 #include "device/TrackedThreads.h"
 #include "device/VornDevice.h"
@@ -90,7 +92,10 @@ class TW : public VornDevice,
            public CurrentModelName,
            public EffectLibrary,
            public ClipOperations,
-           public PatchStorage
+           public PatchStorage,
+           // The effect picker and the tuner displays
+           public EffectTypeChoice,
+           public TunerReadings
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -176,7 +181,7 @@ public:
     bool replaceDevicePatches (const std::vector<DevicePatch>& patches) override;
 
     /** The patch being edited; nothing when the editing index is -1 or past the patches. */
-    std::optional<DevicePatch> getEditingPatch() const;
+    std::optional<DevicePatch> getEditingPatch() const override;
 
     /** The modules installed on the device, in list order. */
     std::vector<VfxEffect*> getInstalledEffects() const override;
@@ -210,7 +215,7 @@ public:
     static bool isVersionCompatible (const CompatRecord& required, const CompatRecord& available);
 
     /** Stands for an empty slot (id 0) and for an id that cannot be resolved (0xFFFFFFFF). */
-    VfxEffect* getBypassEffect() { return &bypassEffect; }
+    VfxEffect* getBypassEffect() override { return &bypassEffect; }
     VfxEffect* getInvalidEffect() { return &invalidEffect; }
 
     //==============================================================================
@@ -456,7 +461,7 @@ public:
     int32_t scrollDisplayToUnit (uint8_t slot);
 
     /** An effect's type, on a tracked thread; queued, collapsible. */
-    void changeEffectType (uint8_t unit, uint32_t effectId, bool unitIsSlotPosition);
+    void changeEffectType (uint8_t unit, uint32_t effectId, bool unitIsSlotPosition) override;
 
     /** Add, delete and move of effect units, each waited for on a tracked thread. */
     void addEffectUnit (uint8_t position);
@@ -491,6 +496,9 @@ public:
     {
         return withModel ([] (const ControllerModel& m) { return m.engine.instrumentType; });
     }
+
+    // What the tuner displays read through TunerReadings
+    bool isColourTuner() const override { return getFxGlobals().colourTuner; }
 
     //==============================================================================
     // Patch writes and saves (TWPatchWrites.cpp)
@@ -617,7 +625,7 @@ public:
 
     /** Whether the effect may occupy the slot of the editing patch (a slot past its ids: one to be
         added, only while Connected and below the unit limit). */
-    bool canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const;
+    bool canPlaceEffectInUnit (uint32_t effectId, uint8_t slot) const override;
 
     /** Splices the clip into the editing patch after unit afterUnit and sends it as an import. When
         the patch would exceed the device's slots, empty slots are deleted on the device first, the

@@ -93,6 +93,20 @@ std::vector<Expected> expectedPictures()
     };
     pictures.insert (pictures.end(), std::begin (editor), std::end (editor));
 
+    // The tuner displays' pieces.
+    static const Expected tuner[] = {
+        { "tuner_block_on.png", 60, 40 },           { "tuner_block_off.png", 60, 40 },
+        { "tuner_left_centre_on.png", 60, 40 },     { "tuner_left_centre_off.png", 60, 40 },
+        { "tuner_centre_on.png", 34, 42 },          { "tuner_centre_off.png", 34, 42 },
+        { "tuner_right_centre_on.png", 60, 40 },    { "tuner_right_centre_off.png", 60, 40 },
+        { "tuner_left_indicator_on.png", 23, 34 },  { "tuner_left_indicator_off.png", 23, 34 },
+        { "tuner_right_indicator_on.png", 23, 34 }, { "tuner_right_indicator_off.png", 23, 34 },
+        { "tuner_flat_dark.png", 12, 36 },          { "tuner_flat_light.png", 12, 36 },
+        { "tuner_arrow_left_red.png", 22, 34 },     { "tuner_arrow_left_green.png", 22, 34 },
+        { "tuner_arrow_right_red.png", 22, 34 },    { "tuner_arrow_right_green.png", 22, 34 },
+    };
+    pictures.insert (pictures.end(), std::begin (tuner), std::end (tuner));
+
     return pictures;
 }
 } // namespace

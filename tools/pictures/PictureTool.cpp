@@ -7,6 +7,7 @@
 #include "EditorPictures.h"
 #include "NavBarPictures.h"
 #include "ShellPictures.h"
+#include "TunerPictures.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -71,6 +72,8 @@ int main (int argc, char** argv)
     for (auto& picture : editorPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : clipboardPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : tunerPictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
