@@ -91,6 +91,12 @@ std::vector<Expected> expectedPictures()
     };
     pictures.insert (pictures.end(), std::begin (editor), std::end (editor));
 
+    // The Effect Pool's load tag and the effect list's restore badge.
+    pictures.push_back ({ "effect_restore.png", 72, 72 });
+    for (const char* tag : { "load_to_device_normal.png", "load_to_device_over.png",
+                             "load_to_device_down.png", "load_to_device_disabled.png" })
+        pictures.push_back ({ tag, 254, 46 });
+
     return pictures;
 }
 } // namespace

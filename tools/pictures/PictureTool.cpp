@@ -3,6 +3,7 @@
 // picture the build does not ask for, is an error, so the two lists cannot drift apart.
 
 #include "EditorPictures.h"
+#include "EffectPoolPictures.h"
 #include "ShellPictures.h"
 
 #include <juce_events/juce_events.h>
@@ -62,6 +63,8 @@ int main (int argc, char** argv)
     for (auto& picture : shellPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : editorPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : effectPoolPictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
