@@ -413,6 +413,13 @@ TEST_F (EffectPoolTest, SelectionDrivesTheInformationPanel)
     pumpFor (20);
     EXPECT_EQ (library.calls(), std::vector<std::string>{ "addEffectsToDevice 50331680" });
 
+    // A row deselected while another stays selected is not shown as chosen.
+    itemFor (0x08000001)->setSelected (true, false);
+    EXPECT_EQ (panel.getShownEffectId(), 0x08000001);
+    itemFor (0x08000001)->setSelected (false, false);
+    EXPECT_NE (panel.getShownEffectId(), 0x08000001);
+    EXPECT_FALSE (panel.getTitle().startsWith ("Hall"));
+
     // Selecting a group clears the panel.
     itemFor (8, true)->setSelected (true, true);
     EXPECT_EQ (panel.getShownEffectId(), -1);
@@ -451,11 +458,21 @@ TEST_F (EffectPoolTest, DeviceStatesBuildAndEmptyTheTree)
         EXPECT_EQ (pool->getTreeView().getNumRowsInTree(), step.rows);
     }
 
-    itemFor (3, true)->setOpen (true);
-    itemFor (0x03000020)->setSelected (true, true);
-    device.changeState (DeviceState::Disconnected);
-    pumpFor (30);
-    EXPECT_EQ (pool->getInfoPanel().getShownEffectId(), -1);
+    // Connected again without a Disconnected between: the rebuilt rows are unselected, and so is
+    // the panel. Disconnected clears it too.
+    for (auto state : { DeviceState::Connected, DeviceState::Disconnected })
+    {
+        SCOPED_TRACE ((int) state);
+        device.changeState (DeviceState::Connected);
+        pumpFor (30);
+        itemFor (3, true)->setOpen (true);
+        itemFor (0x03000020)->setSelected (true, true);
+        ASSERT_EQ (pool->getInfoPanel().getShownEffectId(), 0x03000020);
+        device.changeState (state);
+        pumpFor (30);
+        EXPECT_EQ (pool->getInfoPanel().getShownEffectId(), -1);
+        EXPECT_FALSE (pool->getInfoPanel().getLoadButton().isVisible());
+    }
 
     pool.reset();
     EXPECT_EQ (device.delegateCount(), 0u);

@@ -162,6 +162,9 @@ void EffectPoolComponent::rebuildTree()
     auto item = std::make_unique<EffectPoolItem> (root, &undoManager, &infoPanel);
     rootItem = std::move (item);
     treeView.setRootItem (rootItem.get());
+
+    // The new rows start unselected: the panel must not keep offering the old selection.
+    infoPanel.refresh();
 }
 
 void EffectPoolComponent::updateEffectStates (juce::ValueTree node)
