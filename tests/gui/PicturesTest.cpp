@@ -106,6 +106,11 @@ std::vector<Expected> expectedPictures()
         { "tuner_arrow_right_red.png", 22, 34 },    { "tuner_arrow_right_green.png", 22, 34 },
     };
     pictures.insert (pictures.end(), std::begin (tuner), std::end (tuner));
+    // The Effect Pool's load tag and the effect list's restore badge.
+    pictures.push_back ({ "effect_restore.png", 72, 72 });
+    for (const char* tag : { "load_to_device_normal.png", "load_to_device_over.png",
+                             "load_to_device_down.png", "load_to_device_disabled.png" })
+        pictures.push_back ({ tag, 254, 46 });
 
     return pictures;
 }
@@ -203,4 +208,25 @@ TEST (Pictures, DrawnAsDescribed)
     const auto starOff = getAppPicture ("favourite_off.png");
     EXPECT_EQ (starOn.getPixelAt (16, 17), juce::Colour (170, 170, 170));
     EXPECT_EQ (starOff.getPixelAt (16, 17).getAlpha(), 0);
+
+    // "Load to Device" tags: a face in the state's colour, pointing left, with a punched hole; the
+    // restore badge: a yellow disc.
+    const std::pair<const char*, juce::Colour> tags[] = {
+        { "normal", { 212, 236, 243 } },
+        { "over", { 236, 250, 255 } },
+        { "down", { 246, 171, 109 } },
+        { "disabled", { 110, 118, 128 } },
+    };
+    for (const auto& [state, colour] : tags)
+    {
+        SCOPED_TRACE (state);
+        const auto tag = getAppPicture (juce::String ("load_to_device_") + state + ".png");
+        EXPECT_EQ (tag.getPixelAt (127, 23), colour);
+        EXPECT_EQ (tag.getPixelAt (19, 23).getAlpha(), 0);    // the hole
+        EXPECT_EQ (tag.getPixelAt (2, 3).getAlpha(), 0);      // beside the point
+        EXPECT_EQ (tag.getPixelAt (250, 23).getAlpha(), 255); // the square end
+    }
+    const auto restore = getAppPicture ("effect_restore.png");
+    EXPECT_EQ (restore.getPixelAt (36, 8), juce::Colour (244, 215, 90));
+    EXPECT_EQ (restore.getPixelAt (1, 1).getAlpha(), 0);
 }

@@ -5,6 +5,7 @@
 #include "ClipboardPictures.h"
 #include "DialogPictures.h"
 #include "EditorPictures.h"
+#include "EffectPoolPictures.h"
 #include "NavBarPictures.h"
 #include "ShellPictures.h"
 #include "TunerPictures.h"
@@ -74,6 +75,8 @@ int main (int argc, char** argv)
     for (auto& picture : clipboardPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : tunerPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : effectPoolPictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "catalogue/effects/VfxEffect.h"
+#include "catalogue/server/ServerModelInfo.h"
+#include "controller/EffectLibrary.h"
+#include "controller/TW.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/**
+    A stand-in for the controller's effect-library concern in view tests: the device's effect list
+    and budgets set by the test, a model catalogue whose records live in the registry (hand
+    &catalogue to FakeDeviceController::currentModel), and every change recorded by name with its
+    ids ("toggleEffectFavorite 16777232", "addEffectsToDevice 16777232 33554448",
+    "deleteEffectFromDevice 16777232"). Compatibility is the controller's own rule against
+    deviceCompatibility. With applyChanges set, add and delete also move the records' install
+    states as the device would (0 after an add, 1 after a delete) and keep the device list in step.
+    Header only. Message thread, like the views that use it; the lists are copied under a lock, so a
+    test's own thread may change them between calls.
+*/
+class FakeEffectLibrary : public EffectLibrary
+{
+public:
+    std::vector<VfxEffect*> getInstalledEffects() const override
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        return installed;
+    }
+
+    uint32_t getDspCapacity() const override { return dspCapacity; }
+    uint32_t getStorageTotal() const override { return storageTotal; }
+    uint32_t getStorageFree() const override { return storageFree; }
+    CompatRecord getDeviceEffectCompatibility() const override { return deviceCompatibility; }
+
+    bool isEffectCompatible (const CompatRecord& required) const override
+    {
+        return TW::isVersionCompatible (required, deviceCompatibility);
+    }
+
+    void toggleEffectFavorite (uint32_t effectId) override
+    {
+        record ("toggleEffectFavorite " + std::to_string (effectId));
+    }
+
+    void addEffectToDevice (VfxEffect* effect) override
+    {
+        record ("addEffectToDevice " + (effect != nullptr ? std::to_string (effect->effectId) : "null"));
+        if (effect != nullptr)
+            added (*effect);
+    }
+
+    void addEffectsToDevice (const std::vector<VfxEffect*>& effects) override
+    {
+        std::string call = "addEffectsToDevice";
+        for (auto* effect : effects)
+            call += " " + std::to_string (effect->effectId);
+        record (call);
+        for (auto* effect : effects)
+            added (*effect);
+    }
+
+    void deleteEffectFromDevice (uint32_t effectId) override
+    {
+        record ("deleteEffectFromDevice " + std::to_string (effectId));
+        if (!applyChanges)
+            return;
+        std::lock_guard<std::mutex> hold (lock);
+        for (auto* effect : installed)
+            if (effect->effectId == effectId)
+                effect->installState = VfxEffect::deleted;
+    }
+
+    /** A record of the catalogue with a file name of its own; compatible with the device unless
+        made otherwise. */
+    VfxEffect& addToCatalogue (const std::string& name, const std::string& category, uint32_t id,
+                               uint32_t installState = VfxEffect::notOnDevice)
+    {
+        auto& effect = *catalogue.effects.getOrCreate (uniqueFileName (name), 1);
+        effect.name = name;
+        effect.secondName = category;
+        effect.effectId = id;
+        effect.installState = installState;
+        effect.compatibility = deviceCompatibility;
+        return effect;
+    }
+
+    void setInstalled (std::vector<VfxEffect*> effects)
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        installed = std::move (effects);
+    }
+
+    /** Every call so far, in order; and the calls whose text starts with prefix. */
+    std::vector<std::string> calls (const std::string& prefix = {}) const
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        std::vector<std::string> matching;
+        for (const auto& call : callLog)
+            if (call.compare (0, prefix.size(), prefix) == 0)
+                matching.push_back (call);
+        return matching;
+    }
+
+    void clearCalls()
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        callLog.clear();
+    }
+
+    /** What the device offers; records from addToCatalogue require exactly this. */
+    static CompatRecord deviceRecord()
+    {
+        CompatRecord r;
+        r.modelMask = 1u << 3;
+        r.modelLevels[3] = 2;
+        r.generationMask = 1u << 2;
+        r.version = 5;
+        return r;
+    }
+
+    /** A requirement the device cannot meet (a model it is not). */
+    static CompatRecord otherModelRecord()
+    {
+        auto r = deviceRecord();
+        r.modelMask = 1u << 9;
+        return r;
+    }
+
+    ServerModelInfo catalogue;
+    CompatRecord deviceCompatibility = deviceRecord();
+    uint32_t dspCapacity = 120;
+    uint32_t storageTotal = 1000;
+    uint32_t storageFree = 250;
+    bool applyChanges = false;
+
+private:
+    void added (VfxEffect& effect)
+    {
+        if (!applyChanges)
+            return;
+        std::lock_guard<std::mutex> hold (lock);
+        effect.installState = VfxEffect::installed;
+        if (std::find (installed.begin(), installed.end(), &effect) == installed.end())
+            installed.push_back (&effect);
+    }
+
+    void record (const std::string& call)
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        callLog.push_back (call);
+    }
+
+    static std::string uniqueFileName (const std::string& name)
+    {
+        // The registry outlives a test's catalogue when other holders exist; fresh names keep each
+        // test's records its own.
+        static int counter = 0;
+        return "FAKE" + std::to_string (++counter) + "_" + std::to_string (name.size()) + ".VF2";
+    }
+
+    mutable std::mutex lock;
+    std::vector<VfxEffect*> installed;
+    std::vector<std::string> callLog;
+};
