@@ -13,6 +13,23 @@
 */
 struct CommandContext
 {
+    CommandContext() = default;
+    CommandContext (const CommandContext&) = default;
+    CommandContext (CommandContext&&) = default;
+    CommandContext& operator= (CommandContext&&) = default;
+
+    /** By copy and move: JUCE's block assignment hands memcpy a null source when the block is empty,
+        which its copy constructor does not. */
+    CommandContext& operator= (const CommandContext& other)
+    {
+        if (this != &other)
+        {
+            CommandContext copy (other);
+            *this = std::move (copy);
+        }
+        return *this;
+    }
+
     std::string text;
     /** Starts as the request's parameter. */
     uint32_t value = 0;

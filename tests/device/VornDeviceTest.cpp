@@ -215,7 +215,9 @@ protected:
 
     bool reaches (DeviceState expected)
     {
-        return pumpUntil ([&] { return device->getState() == expected && !device->isConnectRunning(); });
+        // A loaded machine under the sanitizers may take a while; only a state never reached fails.
+        return pumpUntil ([&] { return device->getState() == expected && !device->isConnectRunning(); },
+                          20000);
     }
 
     /** Lets the presence check run for several intervals. */

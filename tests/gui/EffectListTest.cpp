@@ -7,9 +7,10 @@
 #include "RealControllerFixture.h"
 #include "ScopedLanguage.h"
 #include "catalogue/effects/VfxEffect.h"
+#include "libraries/effectpool/EffectPoolItem.h"
 #include "pages/effect/EffectPageComponent.h"
 #include "support/FakeDeviceController.h"
-#include "support/FakeEffectList.h"
+#include "support/FakeEffectLibrary.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ protected:
     }
 
     FakeDeviceController fake;
-    FakeEffectList effects;
+    FakeEffectLibrary effects;
     bool english = true;
 };
 
@@ -447,6 +448,40 @@ TEST_F (EffectListTest, DropsOfPoolItemsLoadThePoolsSelectionOthersAreRefused)
     noPool->itemDropped (poolItem);
     noPool->itemDropped (patchItem);
     EXPECT_TRUE (effects.calls().empty());
+}
+
+TEST_F (EffectListTest, ADroppedPoolSelectionIsLoadedAndAGroupAloneIsNot)
+{
+    auto& wanted = effects.addToCatalogue ("Crunch", "DRIVE", 0x02000020);
+    effects.addToCatalogue ("Hall", "REVERB", 0x03000030);
+    fake.currentModel = &effects.catalogue;
+    EffectPoolComponent pool (fake, effects);
+    pool.setSize (320, 640);
+    pool.rebuildTree();
+    auto& tree = pool.getTreeView();
+    for (int i = 0; i < tree.getRootItem()->getNumSubItems(); ++i)
+        tree.getRootItem()->getSubItem (i)->setOpen (true);
+    pumpFor (30);
+
+    auto list = makeList (&pool);
+    juce::Component source;
+    const juce::DragAndDropTarget::SourceDetails poolItem (juce::var ("EffectPoolItem"), &source, {});
+
+    auto* group = tree.getRootItem()->getSubItem (0);
+    ASSERT_NE (group, nullptr);
+    group->setSelected (true, true);
+    list->itemDropped (poolItem);
+    EXPECT_TRUE (effects.calls ("addEffects").empty());
+
+    for (int i = 0; i < tree.getNumRowsInTree(); ++i)
+        if (auto* item = dynamic_cast<EffectPoolItem*> (tree.getItemOnRow (i)))
+            if (EffectPoolItem::isEffectNode (item->getNode()) &&
+                (uint32_t) (int) item->getNode()["id"] == wanted.effectId)
+                item->setSelected (true, true);
+    ASSERT_EQ (pool.getSelectedEffects().size(), 1u);
+    list->itemDropped (poolItem);
+    EXPECT_EQ (effects.calls ("addEffects"),
+               (std::vector<std::string>{ "addEffectsToDevice " + std::to_string (wanted.effectId) }));
 }
 
 TEST_F (EffectListTest, TheDeviceScreenCoversTheListUnlessConnected)

@@ -9,7 +9,7 @@
 #include "constants/Timing.h"
 #include "libraries/undo/UndoHistory.h"
 #include "support/FakeDeviceController.h"
-#include "support/FakeEffectList.h"
+#include "support/FakeEffectLibrary.h"
 #include "support/FakeGlobalSettings.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
@@ -97,7 +97,7 @@ protected:
     ServerModelInfo model;
     FakeDeviceController fake;
     FakeGlobalSettings settings;
-    FakeEffectList effects;
+    FakeEffectLibrary effects;
     ServerConnection server;
     std::unique_ptr<MainContentComponent> content;
 };

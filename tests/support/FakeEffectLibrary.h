@@ -6,6 +6,7 @@
 #include "controller/TW.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,6 +88,37 @@ public:
         return effect;
     }
 
+    /** A record of the fake's own appended to the device list, compatible with the device. */
+    VfxEffect& add (uint32_t effectId, const std::string& name, const std::string& categoryName = "CAT")
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        owned.push_back (std::make_unique<VfxEffect>());
+        auto& r = *owned.back();
+        r.effectId = effectId;
+        r.name = name;
+        r.secondName = categoryName;
+        r.installState = VfxEffect::installed;
+        r.localOnly = 1;
+        r.compatibility = deviceCompatibility;
+        installed.push_back (&r);
+        return r;
+    }
+
+    /** Takes a record off the device list; the record itself stays (records are never deleted). */
+    void removeFromList (uint32_t effectId)
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        installed.erase (std::remove_if (installed.begin(), installed.end(),
+                                         [effectId] (VfxEffect* e) { return e->effectId == effectId; }),
+                         installed.end());
+    }
+
+    void clearList()
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        installed.clear();
+    }
+
     void setInstalled (std::vector<VfxEffect*> effects)
     {
         std::lock_guard<std::mutex> hold (lock);
@@ -162,6 +194,7 @@ private:
     }
 
     mutable std::mutex lock;
+    std::vector<std::unique_ptr<VfxEffect>> owned;
     std::vector<VfxEffect*> installed;
     std::vector<std::string> callLog;
 };
