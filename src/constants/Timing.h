@@ -50,7 +50,7 @@
     X (settingsSaveDelayMs, 3000)                                                                            \
     X (quitRetryMs, 200)                                                                                     \
     X (loadingSpinnerStepMs, 25)                                                                             \
-    /* Effect pedal: the parameter columns after a knob change of a looper or running player */          \
+    /* Effect pedal: the parameter columns after a knob change of a looper or running player */              \
     X (pedalShowValuesMs, 2000)                                                                              \
     /* Effect picker: how often it checks that its slot still starts a unit */                               \
     X (pickerCheckMs, 500)

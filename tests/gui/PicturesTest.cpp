@@ -18,14 +18,22 @@ struct Expected
 std::vector<Expected> expectedPictures()
 {
     std::vector<Expected> pictures = {
-        { "connection_online.png", 60, 40 }, { "connection_offline.png", 60, 40 },
-        { "navbar_background.png", 64, 64 }, { "navbar_logo.png", 206, 56 },
-        { "toggle_unticked.png", 28, 28 },   { "toggle_ticked.png", 28, 28 },
-        { "checkbox_off.png", 32, 32 },      { "checkbox_on.png", 32, 32 },
-        { "knob_face.png", 108, 108 },       { "knob_face_symmetric.png", 108, 108 },
-        { "no_device.png", 220, 200 },       { "favourite_on.png", 32, 32 },
-        { "favourite_off.png", 32, 32 },     { "warning_badge.png", 32, 32 },
-        { "about.png", 1400, 800 },          { "save_arrow.png", 70, 50 },
+        { "connection_online.png", 60, 40 },
+        { "connection_offline.png", 60, 40 },
+        { "navbar_background.png", 64, 64 },
+        { "navbar_logo.png", 206, 56 },
+        { "toggle_unticked.png", 28, 28 },
+        { "toggle_ticked.png", 28, 28 },
+        { "checkbox_off.png", 32, 32 },
+        { "checkbox_on.png", 32, 32 },
+        { "knob_face.png", 108, 108 },
+        { "knob_face_symmetric.png", 108, 108 },
+        { "no_device.png", 220, 200 },
+        { "favourite_on.png", 32, 32 },
+        { "favourite_off.png", 32, 32 },
+        { "warning_badge.png", 32, 32 },
+        { "about.png", 1400, 800 },
+        { "save_arrow.png", 70, 50 },
         // The Clipboard's
         { "clipboard_warning.png", 87, 91 },
     };
