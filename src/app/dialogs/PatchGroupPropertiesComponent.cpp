@@ -1,4 +1,5 @@
 #include "app/dialogs/PatchGroupPropertiesComponent.h"
+#include "app/dialogs/DialogEnding.h"
 
 #include "app/widgets/AppFont.h"
 #include "app/widgets/BlockCharsEditorFilter.h"
@@ -70,17 +71,7 @@ void PatchGroupPropertiesComponent::paint (juce::Graphics& g)
 
 bool PatchGroupPropertiesComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        cancelButton.triggerClick();
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::returnKey)
-    {
-        okButton.triggerClick();
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    return clickForDialogKey (key, &okButton, &cancelButton) || juce::Component::keyPressed (key);
 }
 
 void PatchGroupPropertiesComponent::resized()
@@ -97,8 +88,6 @@ void PatchGroupPropertiesComponent::resized()
 
 void PatchGroupPropertiesComponent::buttonClicked (juce::Button* button)
 {
-    auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
-
     if (button == &okButton)
     {
         const auto name = nameEditor.getText();
@@ -108,12 +97,8 @@ void PatchGroupPropertiesComponent::buttonClicked (juce::Button* button)
                 undoManager->beginNewTransaction();
             group->setProperty (nameProperty, name, undoManager);
         }
-        if (dialog != nullptr)
-            dialog->exitModalState (1);
+        endEnclosingDialog (*this, 1);
     }
     else if (button == &cancelButton)
-    {
-        if (dialog != nullptr)
-            dialog->exitModalState (0);
-    }
+        endEnclosingDialog (*this, 0);
 }

@@ -1,4 +1,5 @@
 #include "app/dialogs/PatchPropertiesComponent.h"
+#include "app/dialogs/DialogEnding.h"
 
 #include "app/widgets/AppFont.h"
 #include "app/widgets/DeviceText.h"
@@ -111,12 +112,7 @@ void PatchPropertiesComponent::paint (juce::Graphics& g)
 
 bool PatchPropertiesComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        cancelButton.triggerClick();
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    return clickForDialogKey (key, nullptr, &cancelButton) || juce::Component::keyPressed (key);
 }
 
 void PatchPropertiesComponent::resized()

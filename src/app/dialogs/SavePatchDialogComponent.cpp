@@ -1,4 +1,5 @@
 #include "app/dialogs/SavePatchDialogComponent.h"
+#include "app/dialogs/DialogEnding.h"
 
 #include "app/widgets/AppFont.h"
 #include "app/widgets/AppPictures.h"
@@ -108,17 +109,7 @@ void SavePatchDialogComponent::paint (juce::Graphics& g)
 
 bool SavePatchDialogComponent::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        cancelButton.triggerClick();
-        return true;
-    }
-    if (key.getKeyCode() == juce::KeyPress::returnKey)
-    {
-        okButton.triggerClick();
-        return true;
-    }
-    return juce::Component::keyPressed (key);
+    return clickForDialogKey (key, &okButton, &cancelButton) || juce::Component::keyPressed (key);
 }
 
 void SavePatchDialogComponent::resized()
@@ -129,12 +120,9 @@ void SavePatchDialogComponent::resized()
 
 void SavePatchDialogComponent::buttonClicked (juce::Button* button)
 {
-    auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
-
     if (button == &cancelButton)
     {
-        if (dialog != nullptr)
-            dialog->exitModalState (0);
+        endEnclosingDialog (*this, 0);
         return;
     }
 
@@ -158,8 +146,7 @@ void SavePatchDialogComponent::buttonClicked (juce::Button* button)
         // The dialog may be deleted once it has ended: keep what the saves need.
         auto& saver = saving;
         const int slot = destinationSlot;
-        if (dialog != nullptr)
-            dialog->exitModalState (1);
+        endEnclosingDialog (*this, 1);
         saver.Save (PatchSaving::SaveCommand::saveToSlot, slot);
         saver.Save (PatchSaving::SaveCommand::reloadEditBuffer, slot);
     }

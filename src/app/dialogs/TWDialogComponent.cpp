@@ -1,4 +1,5 @@
 #include "app/dialogs/TWDialogComponent.h"
+#include "app/dialogs/DialogEnding.h"
 
 #include "app/widgets/AppFont.h"
 
@@ -80,13 +81,8 @@ void TWDialogComponent::resized()
 
 void TWDialogComponent::buttonClicked (juce::Button* button)
 {
-    auto* dialog = findParentComponentOfClass<juce::DialogWindow>();
-
-    if (dialog == nullptr)
-        return;
-
     if (button == &okButton)
-        dialog->exitModalState (1);
+        endEnclosingDialog (*this, 1);
     else if (button == &cancelButton)
-        dialog->exitModalState (0);
+        endEnclosingDialog (*this, 0);
 }

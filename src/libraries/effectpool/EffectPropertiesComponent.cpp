@@ -1,4 +1,5 @@
 #include "libraries/effectpool/EffectPropertiesComponent.h"
+#include "app/dialogs/DialogEnding.h"
 
 #include "app/widgets/AppFont.h"
 #include "catalogue/effects/VfxEffect.h"
@@ -151,6 +152,5 @@ void EffectPropertiesComponent::buttonClicked (juce::Button* button)
 {
     if (button != &okButton)
         return;
-    if (auto* dialog = findParentComponentOfClass<juce::DialogWindow>())
-        dialog->exitModalState (1);
+    endEnclosingDialog (*this, 1);
 }
