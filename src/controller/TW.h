@@ -18,6 +18,7 @@
 #include "controller/FxParamInfo.h"
 #include "controller/GlobalSettings.h"
 #include "controller/IrSlotList.h"
+#include "controller/PatchCompatibility.h"
 #include "controller/PatchSaving.h"
 #include "controller/PatchSnapshots.h"
 #include "controller/PatchStorage.h"
@@ -93,6 +94,7 @@ class TW : public VornDevice,
            public EffectLibrary,
            public ClipOperations,
            public PatchStorage,
+           public PatchCompatibility,
            // The effect picker and the tuner displays
            public EffectTypeChoice,
            public TunerReadings
@@ -282,7 +284,7 @@ public:
 
     /** Fills the patch's missingEffectIds (a cache: a filled list is kept) with the ids of its model
         effects that are not installed; whether there are any. */
-    bool collectMissingEffects (DevicePatch& patch);
+    bool collectMissingEffects (DevicePatch& patch) override;
 
     /** Asynchronous effect-list writes started and not yet finished. */
     uint32_t getPendingEffectListWrites() const { return pendingEffectListWrites.load(); }
@@ -547,7 +549,7 @@ public:
     bool isEditingPatchModified() const;
 
     /** The patch's record against the device's patch record by isVersionCompatible. */
-    bool isPatchCompatible (const DevicePatch& patch) const;
+    bool isPatchCompatible (const DevicePatch& patch) const override;
 
     /** The slot's label as the device numbers its patches (bank-page-number, or a plain number). */
     std::string getPatchNumberString (uint32_t index) const override;
