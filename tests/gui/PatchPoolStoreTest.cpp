@@ -780,3 +780,19 @@ TEST_F (PatchPoolStoreTest, TheOlderVersionsPatchesMoveIntoThePool)
     makePool();
     EXPECT_EQ (shape (root()), "LOOSE S1A S3[S3A S3B] B[BX BY]");
 }
+
+TEST_F (PatchPoolStoreTest, APatchFileTheIndexNeverListedJoinsTheRoot)
+{
+    makePool();
+    addGroup ({ "A", "B" });
+    pool.reset();
+    // Written, and then the process ended (or the disk filled) before the index was.
+    writeVpch (patchesFolder(), "Late-1798340645999.vpch", "LATE");
+    patchesFolder().getChildFile ("Broken-1798340646000.vpch").replaceWithText ("no patch");
+    getUndoManager()->clearUndoHistory();
+
+    makePool();
+    EXPECT_EQ (shape (root()), "New Patch Group 1[A B] LATE");
+    EXPECT_EQ (shape (indexOnDisk()), shape (root()));
+    EXPECT_FALSE (getUndoManager()->canUndo());
+}

@@ -82,6 +82,7 @@ PatchPoolComponent::PatchPoolComponent (DeviceStatus& deviceStatus, PatchStorage
     StagedFile::ensureFolder (getPatchesDirectory());
     deserialize();
     recoverFromTemp();
+    adoptUnlistedFiles();
 
     treeView.setRootItemVisible (false);
     status.addDelegate (this);
@@ -125,10 +126,11 @@ PoolIndexStore::Schema PatchPoolComponent::schema()
     return s;
 }
 
-juce::ValueTree PatchPoolComponent::rebuildFromFiles() const
+std::vector<juce::File> PatchPoolComponent::sortedPoolFiles()
 {
-    auto files = getPatchesDirectory().findChildFiles (juce::File::findFiles, false,
-                                                       juce::String ("*") + patchExtension);
+    const auto found = getPatchesDirectory().findChildFiles (juce::File::findFiles, false,
+                                                             juce::String ("*") + patchExtension);
+    std::vector<juce::File> files (found.begin(), found.end());
     // Pool files end in "-" and the time they were added: that is the order they came in.
     const auto added = [] (const juce::File& f)
     {
@@ -143,9 +145,13 @@ juce::ValueTree PatchPoolComponent::rebuildFromFiles() const
                    const auto ta = added (a), tb = added (b);
                    return ta != tb ? ta < tb : a.getFileName().compareNatural (b.getFileName()) < 0;
                });
+    return files;
+}
 
+juce::ValueTree PatchPoolComponent::rebuildFromFiles() const
+{
     auto root = makeDefaultTree();
-    for (const auto& file : files)
+    for (const auto& file : sortedPoolFiles())
     {
         juce::ValueTree node (patchType);
         if (isPlainName (file.getFileName().toStdString()) && readPatchNode (file, node))

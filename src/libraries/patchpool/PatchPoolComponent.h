@@ -36,7 +36,8 @@ class PatchPoolItem;
     Every change is one undo transaction of the application's history that starts with a
     SerializeAction, so an undo from anywhere rewrites the index. Deleted files wait in the data
     root's "Temp" for an undo; the pool deletes that folder when it goes, and moves back, when it is
-    made, every file the index lists that is found only there.
+    made, every file the index lists that is found only there; a ".vpch" file of "Patches" that the
+    index does not list (written just before a crash or a failed index write) joins the root.
 
     Names: a file name made from a patch or group name is one plain name (makePlainName), checked to
     lie in its folder; the node's "name" keeps the text as it was. Imports and the migration read only
@@ -164,6 +165,9 @@ private:
     static PoolIndexStore::Schema schema();
     juce::ValueTree rebuildFromFiles() const;
     void recoverFromTemp();
+    void adoptUnlistedFiles();
+    /** The ".vpch" files of "Patches" in the order they were added. */
+    static std::vector<juce::File> sortedPoolFiles();
     void migrateOlderVersion();
 
     /** The node's file in "Patches"; an invalid File for a "filename" that is not one plain name. */

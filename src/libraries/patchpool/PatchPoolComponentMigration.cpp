@@ -7,6 +7,8 @@
 #include "libraries/patchpool/PatchPoolItem.h"
 #include "libraries/undo/UndoHistory.h"
 
+#include <set>
+
 namespace
 {
 const juce::Identifier fileNameProperty ("filename");
@@ -70,6 +72,44 @@ void PatchPoolComponent::recoverFromTemp()
                 temp.moveBack (name);
         }
     }
+}
+
+void PatchPoolComponent::adoptUnlistedFiles()
+{
+    // A patch file the index does not list was written just before a crash or an index write that
+    // failed (a full disk): it joins the root rather than being lost.
+    if (rootItem == nullptr)
+        return;
+
+    std::set<juce::String> listed;
+    std::vector<juce::ValueTree> pending{ rootItem->getNode() };
+    while (!pending.empty())
+    {
+        const auto node = pending.back();
+        pending.pop_back();
+        for (const auto& child : node)
+        {
+            pending.push_back (child);
+            if (child.hasProperty (fileNameProperty))
+                listed.insert (child.getProperty (fileNameProperty).toString());
+        }
+    }
+
+    auto root = rootItem->getNode();
+    bool adopted = false;
+    for (const auto& file : sortedPoolFiles())
+    {
+        if (listed.count (file.getFileName()) != 0)
+            continue;
+        juce::ValueTree node ("Patch");
+        if (isPlainName (file.getFileName().toStdString()) && readPatchNode (file, node))
+        {
+            root.appendChild (node, nullptr);
+            adopted = true;
+        }
+    }
+    if (adopted)
+        serialize();
 }
 
 void PatchPoolComponent::migrateOlderVersion()
