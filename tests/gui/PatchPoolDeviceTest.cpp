@@ -206,5 +206,6 @@ TEST_F (PatchPoolDeviceTest, AnUnplugMidRestoreClosesTheMessageAndSaysWhatWasNot
         EXPECT_EQ (std::find (failed.begin(), failed.end(), slot), failed.end()) << slot;
     auto* message = dynamic_cast<TWDialogComponent*> (pool->getFailureMessage()->getContentComponent());
     ASSERT_NE (message, nullptr);
-    EXPECT_TRUE (message->getMessage().contains ("100")) << message->getMessage();
+    EXPECT_TRUE (message->getMessage().contains (": " + juce::String (failed.front() + 1) + ","))
+        << message->getMessage();
 }

@@ -182,6 +182,13 @@ juce::File PatchPoolComponent::fileOfNode (const juce::ValueTree& node)
     return getPatchesDirectory().getChildFile (name);
 }
 
+void PatchPoolComponent::beginPoolTransaction()
+{
+    auto* history = getUndoManager();
+    history->beginNewTransaction();
+    history->perform (new SerializeAction (*this));
+}
+
 //==============================================================================
 // Patch files
 
@@ -276,8 +283,7 @@ std::vector<bool> PatchPoolComponent::addPatches (const std::vector<DevicePatch>
         return stored;
 
     auto* history = getUndoManager();
-    history->beginNewTransaction();
-    history->perform (new SerializeAction (*this));
+    beginPoolTransaction();
 
     auto root = rootItem->getNode();
     const auto selected = getSelectedTrees();
@@ -356,13 +362,8 @@ std::vector<bool> PatchPoolComponent::addPatches (const std::vector<DevicePatch>
             if (!stored[i])
                 lastBackupFailures.push_back (patches[i].index);
         if (!lastBackupFailures.empty())
-        {
-            juce::StringArray numbers;
-            for (const auto slot : lastBackupFailures)
-                numbers.add (juce::String (slot + 1));
             showFailure (juce::translate ("The backup could not keep every patch.") + "\n" +
-                         juce::translate ("Patches left out:") + " " + numbers.joinIntoString (", "));
-        }
+                         juce::translate ("Patches left out:") + " " + listSlots (lastBackupFailures));
     }
     return stored;
 }
@@ -421,9 +422,8 @@ void PatchPoolComponent::deleteSelectedItems()
         return;
 
     auto* history = getUndoManager();
-    history->beginNewTransaction();
     const auto nodes = collectSelectedPatchTrees();
-    history->perform (new SerializeAction (*this));
+    beginPoolTransaction();
 
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
     {

@@ -116,6 +116,11 @@ public:
     bool canRestoreBackup() const;
 
     void deleteSelectedItems();
+    /** Begins a new transaction of the undo history with a SerializeAction for the pool, so that
+        its undo, from wherever it is started, ends by rewriting the index. Every operation that
+        changes the pool's tree or files begins with it. */
+    void beginPoolTransaction();
+
     /** Removes the root's groups left without children. */
     void removeEmptyGroups (PatchPoolItem* root);
 
@@ -187,6 +192,7 @@ private:
     void restoreFinished (int serial, std::vector<uint32_t> failedSlots, bool neverStarted);
     void restoreStateChanged();
     void showFailure (const juce::String& message);
+    static juce::String listSlots (const std::vector<uint32_t>& slots);
 
     DeviceStatus& status;
     PatchStorage& storage;

@@ -24,8 +24,7 @@ void PatchPoolComponent::copySelectedToDevice (int firstSlot)
         return;
 
     auto* history = getUndoManager();
-    history->beginNewTransaction();
-    history->perform (new SerializeAction (*this));
+    beginPoolTransaction();
 
     const auto n = std::min (deviceSlots - firstSlot, (int) nodes.size());
     std::vector<juce::File> files;
@@ -72,8 +71,7 @@ void PatchPoolComponent::restoreBackup()
     }
 
     auto* history = getUndoManager();
-    history->beginNewTransaction();
-    history->perform (new SerializeAction (*this));
+    beginPoolTransaction();
 
     restoringBackup = true;
     const auto serial = ++restoreSerial;
@@ -135,11 +133,8 @@ void PatchPoolComponent::restoreFinished (int serial, std::vector<uint32_t> fail
     if (lastRestoreFailures.empty())
         return;
 
-    juce::StringArray numbers;
-    for (const auto slot : lastRestoreFailures)
-        numbers.add (juce::String (slot + 1));
     showFailure (juce::translate ("The backup could not be restored to every slot.") + "\n" +
-                 juce::translate ("Patches not written:") + " " + numbers.joinIntoString (", "));
+                 juce::translate ("Patches not written:") + " " + listSlots (lastRestoreFailures));
 }
 
 void PatchPoolComponent::closeRestoreMessage()
@@ -147,6 +142,19 @@ void PatchPoolComponent::closeRestoreMessage()
     if (auto* window = restoreMessage.getComponent())
         window->exitModalState (0);
     restoreMessage = nullptr;
+}
+
+juce::String PatchPoolComponent::listSlots (const std::vector<uint32_t>& slots)
+{
+    // Numbered from 1 as the patch list shows them; a long list is cut so the message stays short.
+    constexpr size_t shown = 16;
+    juce::StringArray numbers;
+    for (size_t i = 0; i < slots.size() && i < shown; ++i)
+        numbers.add (juce::String (slots[i] + 1));
+    auto text = numbers.joinIntoString (", ");
+    if (slots.size() > shown)
+        text << ", ... (" << juce::String ((int) slots.size()) << ")";
+    return text;
 }
 
 void PatchPoolComponent::showFailure (const juce::String& text)
