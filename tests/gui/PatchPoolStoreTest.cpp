@@ -2,6 +2,7 @@
 // deleting and undoing, file names made from patch names, a damaged index, files a crash left in
 // Temp, the older version's folders, the drag out, and the writes to the device against the fakes.
 
+#include "ScopedLanguage.h"
 #include "app/dialogs/TWDialogComponent.h"
 #include "catalogue/formats/PatchData.h"
 #include "constants/DataFolders.h"
@@ -795,4 +796,28 @@ TEST_F (PatchPoolStoreTest, APatchFileTheIndexNeverListedJoinsTheRoot)
     EXPECT_EQ (shape (root()), "New Patch Group 1[A B] LATE");
     EXPECT_EQ (shape (indexOnDisk()), shape (root()));
     EXPECT_FALSE (getUndoManager()->canUndo());
+}
+
+TEST_F (PatchPoolStoreTest, TheMessagesAreShownInJapanese)
+{
+    ScopedLanguage japanese ("ja");
+    makePool();
+    auto backup = addGroup ({ "A", "B" }, {}, true);
+    select ({ backup });
+    pool->restoreBackup();
+    ASSERT_NE (pool->getRestoreMessage(), nullptr);
+    auto* waiting = dynamic_cast<TWDialogComponent*> (pool->getRestoreMessage()->getContentComponent());
+    ASSERT_NE (waiting, nullptr);
+    EXPECT_EQ (waiting->getMessage(), juce::String::fromUTF8 ("バックアップを復元中..."));
+    status.broadcast ([] (TonewrightDeviceDelegate* d) { d->patchListChanged(); });
+    ASSERT_TRUE (pumpUntil ([this] { return pool->getRestoreMessage() == nullptr; }));
+
+    juce::String name;
+    pool->addPatchGroup ({ patchNamed ("S0", 0), brokenPatch (1) }, -1, true, name);
+    ASSERT_NE (pool->getFailureMessage(), nullptr);
+    auto* failure = dynamic_cast<TWDialogComponent*> (pool->getFailureMessage()->getContentComponent());
+    ASSERT_NE (failure, nullptr);
+    EXPECT_EQ (failure->getMessage(),
+               juce::String::fromUTF8 ("バックアップに保存できなかったパッチがあります。\n"
+                                       "保存できなかったパッチ: 2"));
 }
