@@ -821,3 +821,52 @@ TEST_F (PatchPoolStoreTest, TheMessagesAreShownInJapanese)
                juce::String::fromUTF8 ("バックアップに保存できなかったパッチがあります。\n"
                                        "保存できなかったパッチ: 2"));
 }
+
+TEST_F (PatchPoolStoreTest, AFileNameInTheIndexThatLeavesThePoolNamesNoFile)
+{
+    // An index edited by hand: its patches name files outside "Patches".
+    const auto outside = writeVpch (folders.root(), "outside.vpch", "OUT");
+    juce::ValueTree root ("PoolRoot");
+    root.setProperty ("name", "root", nullptr);
+    for (const auto& fileName : { juce::String ("../../outside.vpch"), outside.getFullPathName() })
+    {
+        juce::ValueTree node ("Patch");
+        node.setProperty ("name", "OUT", nullptr);
+        node.setProperty ("filename", fileName, nullptr);
+        root.appendChild (node, nullptr);
+    }
+    juce::ValueTree empty ("PatchGroup");
+    empty.setProperty ("name", "Empty", nullptr);
+    root.appendChild (empty, nullptr);
+    patchesFolder().createDirectory();
+    {
+        juce::FileOutputStream out (indexFile());
+        root.writeToStream (out);
+    }
+
+    makePool();
+    ASSERT_EQ (pool->getRootNode().getNumChildren(), 3);
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE (i);
+        select ({ pool->getRootNode().getChild (i) });
+        juce::StringArray files;
+        bool canMove = false;
+        EXPECT_FALSE (pool->shouldDropFilesWhenDraggedExternally (
+            juce::DragAndDropTarget::SourceDetails (juce::var(), nullptr, {}), files, canMove));
+        EXPECT_TRUE (files.isEmpty());
+    }
+
+    // The empty group is no patch: only the two rows go, and they name no file.
+    select ({ pool->getRootNode().getChild (0), pool->getRootNode().getChild (1),
+              pool->getRootNode().getChild (2) });
+    storage.takeCalls();
+    pool->copySelectedToDevice (0);
+    EXPECT_EQ (storage.takeCalls(), std::vector<std::string> ({ "WritePatch files 0 1" }));
+    EXPECT_EQ (storage.names()[0], "");
+    EXPECT_TRUE (outside.existsAsFile());
+
+    select ({ pool->getRootNode().getChild (0) });
+    pool->deleteSelectedItems();
+    EXPECT_TRUE (outside.existsAsFile()) << "a delete moves only pool files";
+}

@@ -26,11 +26,16 @@ void PatchPoolComponent::copySelectedToDevice (int firstSlot)
     auto* history = getUndoManager();
     beginPoolTransaction();
 
-    const auto n = std::min (deviceSlots - firstSlot, (int) nodes.size());
+    // Only patch rows count: a selected group left empty has no file to write.
+    std::vector<juce::ValueTree> patches;
+    for (const auto& node : nodes)
+        if (node.getNumChildren() == 0 && node.getType() == juce::Identifier ("Patch"))
+            patches.push_back (node);
+
+    const auto n = std::min (deviceSlots - firstSlot, (int) patches.size());
     std::vector<juce::File> files;
     for (int i = 0; i < n; ++i)
-        if (nodes[(size_t) i].getNumChildren() == 0)
-            files.push_back (fileOfNode (nodes[(size_t) i]));
+        files.push_back (fileOfNode (patches[(size_t) i]));
 
     history->perform (new WritePatchesToDeviceUndoAction (storage, files, (uint32_t) firstSlot));
 }
