@@ -126,32 +126,44 @@ PoolIndexStore::Schema PatchPoolComponent::schema()
     return s;
 }
 
-std::vector<juce::File> PatchPoolComponent::sortedPoolFiles()
+std::vector<juce::File> PatchPoolComponent::poolFiles()
 {
-    const auto found = getPatchesDirectory().findChildFiles (juce::File::findFiles, false,
-                                                             juce::String ("*") + patchExtension);
-    std::vector<juce::File> files (found.begin(), found.end());
-    // Pool files end in "-" and the time they were added: that is the order they came in.
-    const auto added = [] (const juce::File& f)
-    {
-        return f.getFileNameWithoutExtension()
-            .fromLastOccurrenceOf ("-", false, false)
-            .upToFirstOccurrenceOf ("_", false, false)
-            .getLargeIntValue();
-    };
-    std::sort (files.begin(), files.end(),
-               [&] (const juce::File& a, const juce::File& b)
-               {
-                   const auto ta = added (a), tb = added (b);
-                   return ta != tb ? ta < tb : a.getFileName().compareNatural (b.getFileName()) < 0;
-               });
+    std::vector<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             getPatchesDirectory(), false, juce::String ("*") + patchExtension, juce::File::findFiles))
+        files.push_back (entry.getFile());
     return files;
+}
+
+void PatchPoolComponent::sortByAdding (std::vector<juce::File>& files)
+{
+    // Pool files end in "-" and the time they were added: that is the order they came in.
+    std::vector<std::pair<juce::int64, juce::File>> keyed;
+    keyed.reserve (files.size());
+    for (auto& f : files)
+        keyed.emplace_back (f.getFileNameWithoutExtension()
+                                .fromLastOccurrenceOf ("-", false, false)
+                                .upToFirstOccurrenceOf ("_", false, false)
+                                .getLargeIntValue(),
+                            std::move (f));
+    std::sort (keyed.begin(), keyed.end(),
+               [] (const auto& a, const auto& b)
+               {
+                   return a.first != b.first
+                              ? a.first < b.first
+                              : a.second.getFileName().compareNatural (b.second.getFileName()) < 0;
+               });
+    files.clear();
+    for (auto& [key, f] : keyed)
+        files.push_back (std::move (f));
 }
 
 juce::ValueTree PatchPoolComponent::rebuildFromFiles() const
 {
     auto root = makeDefaultTree();
-    for (const auto& file : sortedPoolFiles())
+    auto files = poolFiles();
+    sortByAdding (files);
+    for (const auto& file : files)
     {
         juce::ValueTree node (patchType);
         if (isPlainName (file.getFileName().toStdString()) && readPatchNode (file, node))

@@ -171,8 +171,9 @@ private:
     juce::ValueTree rebuildFromFiles() const;
     void recoverFromTemp();
     void adoptUnlistedFiles();
-    /** The ".vpch" files of "Patches" in the order they were added. */
-    static std::vector<juce::File> sortedPoolFiles();
+    /** The ".vpch" files of "Patches", in no order; sorted into the order they were added. */
+    static std::vector<juce::File> poolFiles();
+    static void sortByAdding (std::vector<juce::File>& files);
     void migrateOlderVersion();
 
     /** The node's file in "Patches"; an invalid File for a "filename" that is not one plain name. */

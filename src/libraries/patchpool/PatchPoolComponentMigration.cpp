@@ -95,12 +95,18 @@ void PatchPoolComponent::adoptUnlistedFiles()
         }
     }
 
+    std::vector<juce::File> unlisted;
+    for (auto& file : poolFiles())
+        if (listed.count (file.getFileName()) == 0)
+            unlisted.push_back (std::move (file));
+    if (unlisted.empty())
+        return;
+    sortByAdding (unlisted);
+
     auto root = rootItem->getNode();
     bool adopted = false;
-    for (const auto& file : sortedPoolFiles())
+    for (const auto& file : unlisted)
     {
-        if (listed.count (file.getFileName()) != 0)
-            continue;
         juce::ValueTree node ("Patch");
         if (isPlainName (file.getFileName().toStdString()) && readPatchNode (file, node))
         {
