@@ -125,9 +125,6 @@ protected:
         {
             auto* groupItem = itemOf (node.getParent());
             groupItem->setOpen (true);
-            // A closed group's rows made by a change inside it are dropped as it opens.
-            if (groupItem->getNumSubItems() != node.getParent().getNumChildren())
-                groupItem->refreshSubItems();
             parentItem = groupItem;
         }
         for (int i = 0; i < parentItem->getNumSubItems(); ++i)
@@ -507,6 +504,25 @@ TEST_F (PatchPoolStoreTest, DeletingMovesFilesToTempAndRemovesEmptyGroups)
     select ({ root().getChild (2).getChild (0), root().getChild (2).getChild (1) });
     pool->deleteSelectedItems();
     EXPECT_EQ (shape (indexOnDisk()), "New Patch Group 1[K1 K2] New Patch Group 2[D1 D2 D3]");
+}
+
+TEST_F (PatchPoolStoreTest, AGroupChangedWhileClosedShowsEveryPatchWhenItOpens)
+{
+    makePool();
+    auto group = addGroup ({ "G1", "G2" });
+    auto* groupItem = itemOf (group);
+    ASSERT_NE (groupItem, nullptr);
+
+    // An undo puts patches back into a closed group; its rows follow the nodes.
+    select ({ group.getChild (0) });
+    groupItem->setOpen (false);
+    pool->deleteSelectedItems();
+    ASSERT_TRUE (getUndoManager()->undo());
+
+    groupItem = itemOf (root().getChild (0));
+    ASSERT_NE (groupItem, nullptr);
+    groupItem->setOpen (true);
+    EXPECT_EQ (groupItem->getNumSubItems(), 2);
 }
 
 TEST_F (PatchPoolStoreTest, EveryUndoFromTheApplicationRewritesTheIndex)

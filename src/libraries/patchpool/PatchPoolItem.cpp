@@ -37,10 +37,12 @@ int PatchPoolItem::getItemHeight() const
 
 void PatchPoolItem::itemOpennessChanged (bool isNowOpen)
 {
-    if (!isNowOpen || getNumSubItems() > 0)
-        clearSubItems();
-    else
+    // Rows are built from the nodes as they are when the group opens: rows made while it was closed
+    // (a change below it rebuilds them) would otherwise be dropped and the group shown empty.
+    if (isNowOpen)
         refreshSubItems();
+    else
+        clearSubItems();
 }
 
 void PatchPoolItem::refreshSubItems()
