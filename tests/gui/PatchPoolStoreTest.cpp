@@ -515,8 +515,10 @@ TEST_F (PatchPoolStoreTest, AGroupChangedWhileClosedShowsEveryPatchWhenItOpens)
 
     // An undo puts patches back into a closed group; its rows follow the nodes.
     select ({ group.getChild (0) });
-    groupItem->setOpen (false);
     pool->deleteSelectedItems();
+    groupItem = itemOf (root().getChild (0));
+    ASSERT_NE (groupItem, nullptr);
+    groupItem->setOpen (false);
     ASSERT_TRUE (getUndoManager()->undo());
 
     groupItem = itemOf (root().getChild (0));
