@@ -6,11 +6,15 @@
 #include "catalogue/server/ServerConnection.h"
 #include "constants/DataFolders.h"
 #include "constants/Timing.h"
+#include "libraries/patchpool/PatchPoolComponent.h"
+#include "libraries/undo/UndoHistory.h"
 #include "pages/news/NewsPageComponent.h"
 #include "pages/news/NewsUrlPolicy.h"
 #include "platform/DocumentLauncher.h"
 #include "platform/HostSettings.h"
 #include "support/FakeDeviceController.h"
+#include "support/FakePatchCompatibility.h"
+#include "support/FakePatchStorage.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageLoop.h"
 #include "support/PatchBuilder.h"
@@ -540,6 +544,41 @@ TEST_F (NewsArchiveTest, ArchiveLinksImportFromTheMakersHostsOnly)
         const auto temp = DataFolders::libraries().getChildFile ("Temp");
         EXPECT_TRUE (temp.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
     }
+}
+
+TEST_F (NewsArchiveTest, ArchiveBecomesOneUndoableGroupOfThePatchPool)
+{
+    web.setRoute ("/dl/Holiday%20Pack.zip", LoopbackHttpServer::Response::ok (patchArchive()));
+    getUndoManager()->clearUndoHistory();
+    FakePatchStorage storage;
+    FakePatchCompatibility compatibility;
+    fake.state = DeviceState::Connected;
+    PatchPoolComponent pool (fake, storage, compatibility, compatibility);
+    page = std::make_unique<NewsPageComponent> (fake, server, &pool);
+    const auto before = pool.getRootNode().getNumChildren();
+
+    EXPECT_FALSE (page->getBrowser().pageAboutToLoad (web.url ("/dl/Holiday%20Pack.zip")));
+    EXPECT_TRUE (closeAddingMessage());
+
+    auto root = pool.getRootNode();
+    ASSERT_EQ (root.getNumChildren(), before + 1);
+    const auto group = root.getChild (before);
+    EXPECT_EQ (group["name"].toString(), "Holiday%20Pack");
+    ASSERT_EQ (group.getNumChildren(), 2) << "the text file is no patch";
+    EXPECT_EQ (group.getChild (0)["name"].toString(), "Bright");
+    EXPECT_EQ (group.getChild (1)["name"].toString(), "Warm");
+    for (const auto& patch : group)
+        EXPECT_TRUE (PatchPoolComponent::getPatchesDirectory()
+                         .getChildFile (patch["filename"].toString())
+                         .existsAsFile());
+
+    // One undo takes the whole group back.
+    ASSERT_TRUE (getUndoManager()->undo());
+    EXPECT_EQ (pool.getRootNode().getNumChildren(), before);
+    EXPECT_FALSE (getUndoManager()->canUndo());
+
+    page.reset();
+    getUndoManager()->clearUndoHistory();
 }
 
 //==============================================================================
