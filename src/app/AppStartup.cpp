@@ -43,6 +43,10 @@ void AppStartup::applyServerSettings (juce::PropertiesFile& settings)
         HostSettings::setWebRoot (settings.getValue (webRootKey).trim().toStdString());
     if (settings.containsKey (archiveRootKey))
         HostSettings::setArchiveRoot (settings.getValue (archiveRootKey).trim().toStdString());
+    if (settings.containsKey (audioServiceHostKey))
+        HostSettings::setAudioServiceHost (settings.getValue (audioServiceHostKey).trim().toStdString());
+    if (settings.containsKey (videoServiceHostKey))
+        HostSettings::setVideoServiceHost (settings.getValue (videoServiceHostKey).trim().toStdString());
 }
 
 juce::String AppStartup::resolveLanguage (juce::PropertiesFile& settings)

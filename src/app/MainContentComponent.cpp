@@ -9,6 +9,7 @@
 #include "pages/base/PlaceholderPage.h"
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "pages/effect/EffectPageComponent.h"
+#include "pages/news/NewsPageComponent.h"
 
 namespace
 {
@@ -31,7 +32,8 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
     , effectPage (std::make_unique<EffectPageComponent> (deviceStatus, effects))
     , patchPage (std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
     , editorPage (std::make_unique<EditorPlaceholderPage> (deviceStatus))
-    , newsPage (std::make_unique<PlaceholderPage> ("News", deviceStatus))
+    // The Patch Pool comes with the patch page; until then archives import nothing.
+    , newsPage (std::make_unique<NewsPageComponent> (deviceStatus, serverConnection, nullptr))
     , irPage (std::make_unique<PlaceholderPage> ("IR", deviceStatus))
 {
     addAndMakeVisible (navBar);

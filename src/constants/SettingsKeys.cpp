@@ -6,3 +6,5 @@ const juce::String notifyNewAppKey{ "notifyNewApp" };
 const juce::String notifyNewFirmwareKey{ "notifyNewFirmware" };
 const juce::String webRootKey{ "serverWebRoot" };
 const juce::String archiveRootKey{ "serverArchiveRoot" };
+const juce::String audioServiceHostKey{ "serverAudioHost" };
+const juce::String videoServiceHostKey{ "serverVideoHost" };

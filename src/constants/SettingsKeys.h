@@ -24,3 +24,9 @@ extern const juce::String notifyNewFirmwareKey;
     root addresses ending in "/" (scheme included). Read at start when present; never written. */
 extern const juce::String webRootKey;
 extern const juce::String archiveRootKey;
+
+/** Optional hosts of the two outside media services whose embedded players the news page shows
+    (host name with an optional ":port"). Read at start when present; never written; absent means
+    no player is let through. */
+extern const juce::String audioServiceHostKey;
+extern const juce::String videoServiceHostKey;

@@ -9,6 +9,8 @@ namespace
 std::mutex hostLock;
 std::string webRoot = HostSettings::defaultWebRoot;
 std::string archiveRoot = HostSettings::defaultArchiveRoot;
+std::string audioServiceHost;
+std::string videoServiceHost;
 
 std::string normalised (const std::string& url, const char* fallback)
 {
@@ -41,6 +43,30 @@ void HostSettings::setArchiveRoot (const std::string& url)
 {
     std::lock_guard<std::mutex> lock (hostLock);
     archiveRoot = normalised (url, defaultArchiveRoot);
+}
+
+std::string HostSettings::getAudioServiceHost()
+{
+    std::lock_guard<std::mutex> lock (hostLock);
+    return audioServiceHost;
+}
+
+std::string HostSettings::getVideoServiceHost()
+{
+    std::lock_guard<std::mutex> lock (hostLock);
+    return videoServiceHost;
+}
+
+void HostSettings::setAudioServiceHost (const std::string& host)
+{
+    std::lock_guard<std::mutex> lock (hostLock);
+    audioServiceHost = host;
+}
+
+void HostSettings::setVideoServiceHost (const std::string& host)
+{
+    std::lock_guard<std::mutex> lock (hostLock);
+    videoServiceHost = host;
 }
 
 bool HostSettings::isNeverReachable (const std::string& url)

@@ -26,6 +26,15 @@ public:
     static void setWebRoot (const std::string& url);
     static void setArchiveRoot (const std::string& url);
 
+    /** The hosts of the two outside media services whose embedded players the news page may show:
+        the audio service (paths under "/player") and the video service (paths under "/embed"). A
+        host name with an optional ":port"; a whole address gives its host and port. Empty by
+        default, and an empty one lets nothing through. */
+    static std::string getAudioServiceHost();
+    static std::string getVideoServiceHost();
+    static void setAudioServiceHost (const std::string& host);
+    static void setVideoServiceHost (const std::string& host);
+
     /** True when the address's host lies in the reserved ".invalid" domain,
         which is known never to resolve and so can fail without a look-up. */
     static bool isNeverReachable (const std::string& url);

@@ -130,6 +130,22 @@ TEST_F (StartupTest, ServerRootsComeFromTheSettingsWhenPresent)
     HostSettings::setArchiveRoot ("");
 }
 
+TEST_F (StartupTest, MediaServiceHostsComeFromTheSettingsWhenPresent)
+{
+    ASSERT_TRUE (
+        settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PROPERTIES>\r\n"
+                                        "  <VALUE name=\"language\" val=\"en\"/>\r\n"
+                                        "  <VALUE name=\"serverAudioHost\" val=\" w.audio.example \"/>\r\n"
+                                        "</PROPERTIES>\r\n"));
+    {
+        juce::ApplicationProperties properties;
+        AppStartup::setUp (properties, appName);
+    }
+    EXPECT_EQ (HostSettings::getAudioServiceHost(), "w.audio.example");
+    EXPECT_EQ (HostSettings::getVideoServiceHost(), "") << "absent: no player passes";
+    HostSettings::setAudioServiceHost ("");
+}
+
 TEST_F (StartupTest, SettingsFileOptionsAreTheApplicationsOwn)
 {
     const auto options = AppStartup::settingsOptions (appName);

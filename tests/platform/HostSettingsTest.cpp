@@ -36,3 +36,18 @@ TEST (HostSettings, RecognisesTheReservedDomainOnly)
     for (const auto& c : cases)
         EXPECT_EQ (HostSettings::isNeverReachable (c.url), c.never) << c.url;
 }
+
+TEST (HostSettings, MediaServiceHostsAreEmptyUntilSet)
+{
+    EXPECT_EQ (HostSettings::getAudioServiceHost(), "");
+    EXPECT_EQ (HostSettings::getVideoServiceHost(), "");
+
+    HostSettings::setAudioServiceHost ("w.audio.example");
+    HostSettings::setVideoServiceHost ("127.0.0.1:8123");
+    EXPECT_EQ (HostSettings::getAudioServiceHost(), "w.audio.example");
+    EXPECT_EQ (HostSettings::getVideoServiceHost(), "127.0.0.1:8123");
+
+    HostSettings::setAudioServiceHost ("");
+    HostSettings::setVideoServiceHost ("");
+    EXPECT_EQ (HostSettings::getAudioServiceHost(), "");
+}

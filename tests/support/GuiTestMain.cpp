@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unistd.h>
+
 namespace
 {
 int savedArgc = 0;
@@ -54,6 +56,11 @@ juce::JUCEApplicationBase* createApplication()
 
 int main (int argc, char** argv)
 {
+    // The framework starts this binary again as the web view's helper process. It runs no test
+    // and ends without the application's shut-down, so it leaves at once, past the leak check.
+    if (argc >= 2 && juce::String (argv[1]) == "--juce-gtkwebkitfork-child")
+        _exit (juce::JUCEApplicationBase::main (argc, (const char**) argv));
+
     TestEnvironment environment;
     savedArgc = argc;
     savedArgv = argv;
