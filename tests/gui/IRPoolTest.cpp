@@ -814,3 +814,25 @@ TEST_F (IRPoolTest, TheRenameDialogSpeaksJapanese)
     content->getCancelButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return pool->getRenameWindow() == nullptr; }));
 }
+
+TEST_F (IRPoolTest, ThePoolGoingClosesItsRenameDialogAndTheMenuDeletesTheSelection)
+{
+    makePool();
+    import (wavs ({ "A.wav", "B.wav" }));
+    import ({ wav ("C.wav") });
+
+    pool->showRenameDialog (nodeAt ({ 1 }));
+    juce::Component::SafePointer<juce::DialogWindow> window (pool->getRenameWindow());
+    ASSERT_NE (window, nullptr);
+    pool.reset();
+    pumpFor (30);
+    EXPECT_EQ (window, nullptr) << "the dialog goes with the pool";
+
+    makePool();
+    select ({ { 0, 1 }, { 1 } });
+    pool->menuItemChosen (0, nodeAt ({ 1 }));
+    EXPECT_EQ (pool->getRootNode().getNumChildren(), 2) << "a dismissed menu does nothing";
+    pool->menuItemChosen (2, nodeAt ({ 1 }));
+    EXPECT_EQ (shapeOf (pool->getRootNode()), (Lines{ "[New IR Group 1]", "  A=" + stored ("A") }));
+    EXPECT_EQ (filesBelow (tempFolder()), (Lines{ stored ("B"), stored ("C") }));
+}
