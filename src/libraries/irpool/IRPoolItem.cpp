@@ -115,6 +115,7 @@ void IRPoolItem::filesDropped (const juce::StringArray& files, int insertIndex)
 
     const int index = tree.hasType (groupType) ? tree.getParent().indexOf (tree) : insertIndex;
     juce::String groupName;
+    // The import may rebuild this row: it is the last use of the item.
     owner->importIRFiles (wavFiles, index, groupName);
 }
 
@@ -136,10 +137,15 @@ void IRPoolItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& deta
         (description != IRPoolComponent::irDescription && description != IRPoolComponent::groupDescription))
         return;
 
-    undoManager->beginNewTransaction();
-    moveItems (owner->getTreeView(), owner->getSelectedTrees(), tree, insertIndex, undoManager);
-    owner->removeEmptyGroups (owner->getRootItem());
-    owner->serialize();
+    // The move rebuilds the rows of the parents it changes, this one among them: nothing of the item
+    // is used once it has begun.
+    auto* pool = owner;
+    auto* undo = undoManager;
+    const auto target = tree;
+    undo->beginNewTransaction();
+    moveItems (pool->getTreeView(), pool->getSelectedTrees(), target, insertIndex, undo);
+    pool->removeEmptyGroups (pool->getRootItem());
+    pool->serialize();
 }
 
 void IRPoolItem::moveItems (juce::TreeView& treeView, const std::vector<juce::ValueTree>& nodes,
