@@ -55,6 +55,14 @@ cmake --build build-asan -j "$jobs" --target tw_tests_gui
     LSAN_OPTIONS="suppressions=$PWD/../tools/lsan-gui.supp print_suppressions=0" \
     xvfb-run -a -s "-screen 0 1600x1000x24" tests/tw_tests_gui --output-dir=gui-output)
 
+echo "== Launch scenarios under AddressSanitizer and UndefinedBehaviorSanitizer"
+# One launch of the application per scenario, one at a time; quits in the middle of device work
+# show here whether any thread outlives what it uses.
+cmake --build build-asan -j "$jobs" --target tw_tests_app
+(cd build-asan && ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$PWD/../tools/lsan-gui.supp print_suppressions=0" \
+    xvfb-run -a -s "-screen 0 1600x1000x24" tests/tw_tests_app --output-dir=gui-output)
+
 if [ -f fuzz/CMakeLists.txt ]; then
     echo "== Fuzz targets, ${fuzz_seconds} s each"
     mkdir -p build-fuzz

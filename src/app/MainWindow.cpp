@@ -19,6 +19,13 @@ void addSeparatedCommand (juce::PopupMenu& menu, juce::ApplicationCommandManager
     menu.addSeparator();
     menu.addCommandItem (commands, commandId);
 }
+// The application's own quit command, with its default key press (Ctrl+Q here).
+juce::ApplicationCommandInfo quitCommandInfo (juce::JUCEApplication& app)
+{
+    juce::ApplicationCommandInfo info (juce::StandardApplicationCommandIDs::quit);
+    app.getCommandInfo (juce::StandardApplicationCommandIDs::quit, info);
+    return info;
+}
 } // namespace
 
 MainWindow::MainWindow (const juce::String& name)
@@ -53,6 +60,10 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
 
     centreWithSize (getWidth(), getHeight());
     setVisible (true);
+
+    // JUCE's standard quit command (Ctrl+Q) is the application object's: it calls systemRequestedQuit.
+    if (auto* app = juce::JUCEApplication::getInstance())
+        getCommandManager()->registerCommand (quitCommandInfo (*app));
 
     setApplicationCommandManagerToWatch (getCommandManager());
     addKeyListener (getCommandManager()->getKeyMappings());
@@ -113,6 +124,15 @@ juce::PopupMenu MainWindow::getMenuForIndex (int topLevelMenuIndex, const juce::
         }
 
         addSeparatedCommand (menu, commands, showPreferencesCommand);
+
+        // No application menu holds Quit here; it goes last, through systemRequestedQuit as the
+        // close button does.
+        if (commands->getCommandForID (juce::StandardApplicationCommandIDs::quit) != nullptr)
+        {
+            menu.addSeparator();
+            menu.addCommandItem (commands, juce::StandardApplicationCommandIDs::quit,
+                                 juce::translate ("Quit"));
+        }
     }
     else if (topLevelMenuIndex == 1)
     {

@@ -28,6 +28,14 @@ public:
         owner = nullptr;
     }
 
+    /** The server's list of port names, on the server's thread; dropped once detached. */
+    void takePortNames (std::vector<std::string> names)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        if (owner != nullptr)
+            owner->setPortNames (std::move (names));
+    }
+
     bool isEnglish() const override
     {
         std::lock_guard<std::mutex> guard (lock);
@@ -113,6 +121,11 @@ TW::TW (std::shared_ptr<MidiBackend> midiBackend, ServerConnection& serverConnec
 
     answers = std::make_shared<Answers> (*this);
     PatchContext::setInstance (answers);
+
+    // The device is looked for under the names the server lists; without them only the built-in
+    // stand-in name would be looked for.
+    server.setPortNamesHandler ([sink = answers] (std::vector<std::string> names)
+                                { sink->takePortNames (std::move (names)); });
 }
 
 TW::~TW()

@@ -219,12 +219,14 @@ TEST_F (CommandsTest, TheEditMenuHoldsTheDeviceItemsOnlyForTheEmulatingUnit)
         uint32_t deviceId;
         std::vector<int> edit;
     };
+    // The application's own quit command closes the menu.
+    constexpr int quit = juce::StandardApplicationCommandIDs::quit;
     const Case cases[] = {
-        { 0, { undoCommand, showPreferencesCommand } },
-        { 0x6E001900, { undoCommand, showPreferencesCommand } },
+        { 0, { undoCommand, showPreferencesCommand, quit } },
+        { 0x6E001900, { undoCommand, showPreferencesCommand, quit } },
         { 0x6E001000,
-          { undoCommand, showDeviceSettingsCommand, allInitializeCommand, showPreferencesCommand } },
-        { 0, { undoCommand, showPreferencesCommand } },
+          { undoCommand, showDeviceSettingsCommand, allInitializeCommand, showPreferencesCommand, quit } },
+        { 0, { undoCommand, showPreferencesCommand, quit } },
     };
     for (const auto& c : cases)
     {

@@ -124,12 +124,14 @@ TEST_F (MainWindowTest, MenusAreBuiltFromTheCommandsAndFollowTheDevice)
         std::vector<int> edit;
     };
 
+    // The application's own quit command closes the Edit menu.
+    constexpr int quit = juce::StandardApplicationCommandIDs::quit;
     const Case cases[] = {
-        { "no device", 0, { undoCommand, showPreferencesCommand } },
-        { "another device", 0x6E001900, { undoCommand, showPreferencesCommand } },
+        { "no device", 0, { undoCommand, showPreferencesCommand, quit } },
+        { "another device", 0x6E001900, { undoCommand, showPreferencesCommand, quit } },
         { "the emulating device",
           MainWindow::emulatingDeviceId,
-          { undoCommand, showDeviceSettingsCommand, allInitializeCommand, showPreferencesCommand } },
+          { undoCommand, showDeviceSettingsCommand, allInitializeCommand, showPreferencesCommand, quit } },
     };
 
     for (const auto& c : cases)
