@@ -185,9 +185,7 @@ void PatchListComponent::clearSelection()
 
 void PatchListComponent::selectedRowsChanged (int row)
 {
-    if (row < 0)
-        return;
-    const auto patch = devicePatch (row);
+    auto patch = devicePatch (row);
     if (!patch)
         return;
 
@@ -202,6 +200,12 @@ void PatchListComponent::selectedRowsChanged (int row)
             if (!saved)
                 selection.ResetCurrentPatchToUnedited();
         }
+
+        // Read again after the question: a save may have written the slot, a disconnect emptied
+        // the list.
+        patch = devicePatch (row);
+        if (!patch)
+            return;
         selection.SelectEditingPatch (*patch, false, row == selection.getEditingPatchIndex());
         repaint();
     }
