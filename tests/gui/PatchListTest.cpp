@@ -773,24 +773,37 @@ TEST_F (PatchListTest, ACommittedCellEditWritesTheSlotAsOneUndoStep)
     {
         const char* what;
         bool editorPage;
+        int editingIndex;
         int column;
-        const char* write;
+        std::vector<std::string> writes;
     };
     const Case cases[] = {
-        { "a name on the patch page", false, List::nameColumn, "WritePatch 3 Clean" },
-        { "a name on the editor page", true, List::nameColumn, "WritePatch name 3 Clean" },
-        { "a comment on the patch page", false, List::commentColumn, "WritePatch 3 P3" },
-        { "a comment on the editor page", true, List::commentColumn, "WritePatch 3 P3" },
+        { "a name on the patch page", false, -1, List::nameColumn, { "WritePatch 3 Clean" } },
+        { "the editing patch's name on the editor page",
+          true,
+          3,
+          List::nameColumn,
+          { "WritePatch name 3 Clean" } },
+        { "another patch's name on the editor page", true, 5, List::nameColumn, {} },
+        { "a comment on the patch page", false, -1, List::commentColumn, { "WritePatch 3 P3" } },
+        { "a comment on the editor page", true, 5, List::commentColumn, { "WritePatch 3 P3" } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         setSlots (10);
         getUndoManager()->clearUndoHistory();
+        selection.reset();
+        selection.editingIndex = c.editingIndex;
         auto list = makeList (c.editorPage);
         list->cellTextEdited (c.column, 3, "Clean");
-        EXPECT_EQ (storage.takeCalls(), std::vector<std::string>{ c.write });
-        EXPECT_TRUE (getUndoManager()->canUndo());
+        EXPECT_EQ (storage.takeCalls(), c.writes);
+        EXPECT_EQ (getUndoManager()->canUndo(), !c.writes.empty());
+        if (c.writes.empty())
+        {
+            EXPECT_EQ (list->getRows()[3].name, "P3");
+            continue;
+        }
         ASSERT_TRUE (getUndoManager()->undo());
         EXPECT_EQ (storage.takeCalls().size(), 1u);
     }

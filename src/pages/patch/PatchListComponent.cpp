@@ -467,6 +467,14 @@ void PatchListComponent::cellTextEdited (int columnId, int row, const juce::Stri
         }
     }
 
+    // A name goes to the device's edit buffer there: into any other row it would rename the patch
+    // being edited instead.
+    if (columnId == nameColumn && onEditorPage && row != selection.getEditingPatchIndex())
+    {
+        refreshRows();
+        return;
+    }
+
     // The other text as the device has it now, not as the rows showed it.
     const auto patch = devicePatch (row);
     if (!patch)

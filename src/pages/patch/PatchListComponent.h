@@ -31,7 +31,9 @@ class PatchPoolComponent;
     The rows are a snapshot of the controller's patch list, rebuilt when the device is Connected and
     after every patch-list, effect-list or editing-patch report; they are emptied when the device
     disconnects, unloads or initialises. Names and comments are edited in place
-    (TWEditableLabelCellComponent: 10 characters for a name, 200 for a comment).
+    (TWEditableLabelCellComponent: 10 characters for a name, 200 for a comment). On the editor page a
+    name goes to the device's edit buffer, so only the editing slot's name can be changed there; an
+    edit of another row's name is not kept.
 
     The "Save Changes" question is asked for the slot last selected, else for the editing slot; with
     neither inside the device's list no dialog opens and the answer is no. The editor page handles a
