@@ -36,20 +36,24 @@ class PatchPoolComponent;
     edit of another row's name is not kept.
 
     The "Save Changes" question is asked for the slot last selected, else for the editing slot; with
-    neither inside the device's list no dialog opens and the answer is no. The editor page handles a
-    key press only Timing::patchListKeyIntervalMs after the last one it handled, until the device
-    reports the new editing patch.
+    neither inside the device's list no dialog opens and the answer is no. Its dialog dismisses every
+    other modal component before it opens. The editor page handles a key press only
+    Timing::patchListKeyIntervalMs after the last one it handled, until the device reports the new
+    editing patch.
 
+    While a drop hovers, the rows it would write are outlined (a bar marks where own rows would go).
     A drop of ".vpch" files shows "Importing patches..." while the controller writes them; the list
     closes that message itself (it keeps its window) on the next patch-list report, when the device
     disconnects or unloads, or at once when the write could not be started. It never dismisses other
     modal components for that.
 
     Threads: message thread, except the delegate callbacks, which hand their work over
-    (MessageThreadHandOver) and read the controller afresh there, and selectCurrentPatch and
-    clearSelection, which may be called on any thread and then run on the message thread later. The
-    two dialogs run modal loops on the message thread; the list may go while they are open, and
-    nothing of it is touched after they return in that case. The concerns outlive the list.
+    (MessageThreadHandOver) and read the controller afresh there (editorPageLeft asks about unsaved
+    edits before it hands over: the controller marks the editor page left once it has told), and
+    selectCurrentPatch and clearSelection, which may be called on any thread and then run on the
+    message thread later. The two dialogs run modal loops on the message thread; the list may go
+    while they are open, and nothing of it is touched after they return in that case. The concerns
+    outlive the list.
 */
 class PatchListComponent : public TWInlineEditableTableListBox,
                            public juce::TableListBoxModel,
