@@ -53,7 +53,10 @@
     /* Effect pedal: the parameter columns after a knob change of a looper or running player */              \
     X (pedalShowValuesMs, 2000)                                                                              \
     /* Effect picker: how often it checks that its slot still starts a unit */                               \
-    X (pickerCheckMs, 500)
+    X (pickerCheckMs, 500)                                                                                   \
+    /* Editor page: how often SAVE's look is checked, and the auto-save pause around a clip import */        \
+    X (saveCheckMs, 500)                                                                                     \
+    X (autoSavePauseMs, 2000)
 
 /**
     The one table of the system's fixed waits and time-outs.
