@@ -56,7 +56,9 @@
     X (pickerCheckMs, 500)                                                                                   \
     /* Editor page: how often SAVE's look is checked, and the auto-save pause around a clip import */        \
     X (saveCheckMs, 500)                                                                                     \
-    X (autoSavePauseMs, 2000)
+    X (autoSavePauseMs, 2000)                                                                                \
+    /* Patch list: the editor page handles a key press only this long after the last one handled */          \
+    X (patchListKeyIntervalMs, 2001)
 
 /**
     The one table of the system's fixed waits and time-outs.

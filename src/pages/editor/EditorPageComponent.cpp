@@ -1,6 +1,5 @@
 #include "pages/editor/EditorPageComponent.h"
 
-#include "app/dialogs/SavePatchDialogComponent.h"
 #include "app/widgets/AppFont.h"
 #include "app/widgets/AppPictures.h"
 #include "app/widgets/DeviceScreen.h"
@@ -195,7 +194,7 @@ void EditorPageComponent::clearPatchListSelection()
 
 int EditorPageComponent::selectedRow() const
 {
-    return patchList.getLastRowSelected();
+    return patchList.getLastSelectedRow();
 }
 
 //==============================================================================
@@ -403,24 +402,7 @@ void EditorPageComponent::tap()
 
 bool EditorPageComponent::askToSaveChanges()
 {
-    if (saveQuestion)
-        return saveQuestion();
-
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    const int row = selectedRow();
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = juce::translate ("Save Changes");
-    options.dialogBackgroundColour = juce::Colour (28, 32, 38);
-    options.useNativeTitleBar = false;
-    auto content = std::make_unique<SavePatchDialogComponent> (saving, (uint32_t) std::max (row, 0));
-    content->setSize (352, 124);
-    options.content.setOwned (content.release());
-    juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
-    if (window == nullptr)
-        return false;
-    window->setTitleBarHeight (24);
-    window->setTitleBarButtonsRequired (0, false);
-    return window->runModalLoop() != 0;
+    return saveQuestion ? saveQuestion() : patchList.showSaveChangesDialog();
 }
 
 void EditorPageComponent::editorShown (juce::Label* label, juce::TextEditor& editor)

@@ -111,7 +111,8 @@ public:
     /** The first of ADD, DELETE, CLIP that is on is clicked off. */
     void cancelEditModes();
 
-    /** The question asked before SAVE and before clip work; the save dialog when not replaced. */
+    /** The question asked before SAVE and before clip work; the patch list's save dialog when not
+        replaced. */
     void setSaveQuestion (SaveQuestion question) { saveQuestion = std::move (question); }
 
     /** The label texts: the tempo as "120 " + "BPM", the load as "Processor" + " 12%". */
