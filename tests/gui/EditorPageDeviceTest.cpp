@@ -370,3 +370,18 @@ TEST_F (EditorPageDeviceTest, APatchSelectedOnTheDeviceClosesThePickerAndTheList
     ASSERT_TRUE (pumpUntil ([&] { return p.getPatchList().getCurrentRow() == 2; }, 20000))
         << p.getPatchList().getCurrentRow();
 }
+
+TEST_F (EditorPageDeviceTest, ARenameReachesTheListedPatchAndTheDevicesEditBuffer)
+{
+    auto& p = open();
+    p.getNameLabel().setText ("Renamed", juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            const auto patch = controller->getDevicePatch (0);
+            return patch && patch->name == "Renamed";
+        }));
+    // The ten name characters, space-padded, went to the edit buffer.
+    ASSERT_TRUE (pumpUntil ([&] { return sent().size() >= 10; }));
+    EXPECT_EQ (sent().size(), 10u);
+}

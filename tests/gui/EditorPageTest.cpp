@@ -807,3 +807,37 @@ TEST_F (EditorPageTest, ConnectedWithATwoSlotUnitAndAMissingEffectForPeople)
     EXPECT_EQ (countPixelsNear (image, { meterX, 75, 82, 7 }, juce::Colour (33, 145, 175), 4), 24 * 7);
     EXPECT_EQ (p.getPedals().size(), 5u);
 }
+
+TEST_F (EditorPageTest, ThePickerOpensForThePedalAndItsSelectionFollowsTheIndex)
+{
+    setPatches ({ unitOf (driveId), unitOf (wideId, 1) });
+    typeChoice.addEffect (driveId, "Drive", "OD", 10.0f);
+    typeChoice.addEffect (wideId, "Wide", "CH", 20.0f);
+    auto& p = makePage();
+    connect();
+
+    bool shown = false, selectedMeanwhile = false;
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            juce::Timer::callAfterDelay (
+                20,
+                [&]
+                {
+                    auto* modal = juce::ModalComponentManager::getInstance();
+                    if (modal->getNumModalComponents() > 0)
+                    {
+                        auto* window = modal->getModalComponent (0);
+                        saveForPeople (window->createComponentSnapshot (window->getLocalBounds()),
+                                       "EditorPagePicker");
+                        selectedMeanwhile = p.getPedals()[1]->isSelected();
+                    }
+                    modal->cancelAllModalComponents();
+                });
+            p.showEffectTypeList (1);
+            shown = true;
+        });
+    ASSERT_TRUE (pumpUntil ([&] { return shown; }));
+    EXPECT_TRUE (selectedMeanwhile);
+    EXPECT_FALSE (p.getPedals()[1]->isSelected());
+}

@@ -42,7 +42,10 @@ bool EditorPageComponent::unsavedChangesAllowClipWork()
         saving.Save (PatchSaving::SaveCommand::saveToSlot, -1);
         return true;
     }
-    return askToSaveChanges();
+    juce::Component::SafePointer<EditorPageComponent> self (this);
+    const bool ok = askToSaveChanges();
+    // The question is a modal loop: a page that went meanwhile does no more.
+    return self != nullptr && ok;
 }
 
 void EditorPageComponent::effectUnitsDroppedOnClipboard (int first, int end)

@@ -361,11 +361,18 @@ void EditorPageComponent::buttonClicked (juce::Button* button)
         setMode (deleteButton, !deleteButton.getToggleState(), EffectOverviewComponent::Delete);
     else if (button == &clipButton)
     {
-        if (!clipButton.getToggleState() && !selection.isAutoSaveOn() && selection.isEditingPatchModified() &&
-            !askToSaveChanges())
+        if (!clipButton.getToggleState() && !selection.isAutoSaveOn() && selection.isEditingPatchModified())
         {
-            clipButton.setToggleState (false, juce::dontSendNotification);
-            return;
+            // The question is a modal loop: the page may go meanwhile.
+            juce::Component::SafePointer<EditorPageComponent> self (this);
+            const bool ok = askToSaveChanges();
+            if (self == nullptr)
+                return;
+            if (!ok)
+            {
+                clipButton.setToggleState (false, juce::dontSendNotification);
+                return;
+            }
         }
         setMode (clipButton, !clipButton.getToggleState(), EffectOverviewComponent::Clip);
     }
@@ -509,12 +516,15 @@ void EditorPageComponent::showEffectTypeList (int pedalIndex)
     options.useNativeTitleBar = false;
     options.resizable = false;
     options.escapeKeyTriggersCloseButton = true;
+    juce::Component::SafePointer<EditorPageComponent> self (this);
     juce::Component::SafePointer<juce::DialogWindow> window (options.launchAsync());
     if (window != nullptr)
     {
         window->setTitleBarHeight (24);
         window->runModalLoop();
     }
+    if (self == nullptr)
+        return;
 
     // The page may have rebuilt meanwhile: the pedal now at that index.
     if ((size_t) pedalIndex < pedals.size())
