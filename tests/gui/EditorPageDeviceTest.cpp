@@ -349,24 +349,44 @@ TEST_F (EditorPageDeviceTest, WhileTheTunerShowsAHeaderButtonOnlyAsksToLeaveIt)
 TEST_F (EditorPageDeviceTest, APatchSelectedOnTheDeviceClosesThePickerAndTheListFollows)
 {
     auto& p = open();
-    bool closed = false;
-    bool pickerWasOpen = false;
+    // Shared with the timers, which may outlive a failed test.
+    struct Flags
+    {
+        bool closed = false;
+        bool pickerWasOpen = false;
+        bool timedOut = false;
+    };
+    auto flags = std::make_shared<Flags>();
+    DevicePatchMemory* memory = &model.patches();
     juce::MessageManager::callAsync (
-        [&]
+        [flags, memory, pagePointer = juce::Component::SafePointer<EditorPageComponent> (page.get())]
         {
             // Inside the picker's modal loop: the device selects patch 2.
             juce::Timer::callAfterDelay (
                 20,
-                [&]
+                [flags, memory]
                 {
-                    pickerWasOpen = juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
-                    model.patches().choosePatch (2);
+                    flags->pickerWasOpen =
+                        juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+                    memory->choosePatch (2);
                 });
-            page->showEffectTypeList (0);
-            closed = true;
+            // Never a hang: the picker is closed from here when the page did not close it.
+            juce::Timer::callAfterDelay (
+                10000,
+                [flags]
+                {
+                    if (flags->closed)
+                        return;
+                    flags->timedOut = true;
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                });
+            if (pagePointer != nullptr)
+                pagePointer->showEffectTypeList (0);
+            flags->closed = true;
         });
-    ASSERT_TRUE (pumpUntil ([&] { return closed; }, 20000));
-    EXPECT_TRUE (pickerWasOpen);
+    ASSERT_TRUE (pumpUntil ([&] { return flags->closed; }, 20000));
+    EXPECT_TRUE (flags->pickerWasOpen);
+    EXPECT_FALSE (flags->timedOut);
     ASSERT_TRUE (pumpUntil ([&] { return p.getPatchList().getCurrentRow() == 2; }, 20000))
         << p.getPatchList().getCurrentRow();
 }
