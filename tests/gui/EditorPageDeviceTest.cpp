@@ -236,11 +236,13 @@ TEST_F (EditorPageDeviceTest, ChainEditsSendThePatchModulesAddDeleteAndMove)
     for (const auto& c : cases)
     {
         model.patches().clearParameterMessages();
+        const int before = p.getRebuildCount();
         click (*c.mode);
         p.effectUnitClicked (c.position);
         ASSERT_TRUE (pumpUntil ([&] { return !sentValues (10, c.parameter).empty(); })) << (int) c.parameter;
         EXPECT_EQ (sentValues (10, c.parameter), std::vector<uint32_t>{ c.value });
-        pumpUntil ([&] { return p.getPedals().size() == 4; });
+        // The device answers with its edit buffer: wait for that rebuild, which ends any mode.
+        ASSERT_TRUE (pumpUntil ([&] { return p.getRebuildCount() > before; }));
     }
 
     // Units 1 to 3 of four one-slot units: (3 << 7) + 1.

@@ -551,6 +551,7 @@ void EditorPageComponent::removeAllPedals()
 
 void EditorPageComponent::refreshFromEditingPatch()
 {
+    ++rebuilds;
     cancelEditModes();
 
     const int row = selectedRow();

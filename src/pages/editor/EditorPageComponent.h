@@ -145,6 +145,8 @@ public:
     float getDspLoad() const { return dspLoad; }
     bool getSaveState() const { return saveState; }
     bool isAutoSavePaused() const { return autoSavePause.isTimerRunning(); }
+    /** How many rebuilds have run. */
+    int getRebuildCount() const { return rebuilds; }
 
     /** The empty-amp picture (68 x 96), made on first use. */
     const juce::Image& getEmptyAmpPicture();
@@ -269,6 +271,7 @@ private:
     juce::int64 lastTapTime = 0;
     float dspLoad = 0.0f;
     bool saveState = false;
+    int rebuilds = 0;
     juce::Image emptyAmp;
     OneShot autoSavePause;
 
