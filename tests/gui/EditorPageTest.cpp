@@ -841,3 +841,31 @@ TEST_F (EditorPageTest, ThePickerOpensForThePedalAndItsSelectionFollowsTheIndex)
     EXPECT_TRUE (selectedMeanwhile);
     EXPECT_FALSE (p.getPedals()[1]->isSelected());
 }
+
+TEST_F (EditorPageTest, TheHeaderFollowsTheDevicesGenerationAndOfflineShowsTheDeviceScreen)
+{
+    const auto window = [] (int c) { return juce::Rectangle<int> (c - 250, 60, 30, 8); };
+    struct Case
+    {
+        uint32_t generationMask;
+        juce::Colour displayWindow;
+    };
+    const Case cases[] = { { 1, juce::Colour (64, 92, 104) },
+                           { 2, juce::Colour (64, 92, 104) },
+                           { 4, juce::Colour (8, 10, 12) } };
+    for (const auto& c : cases)
+    {
+        device.generationMask = c.generationMask;
+        auto& p = makePage();
+        connect (-1);
+        const auto image = renderComponent (p);
+        EXPECT_EQ (countPixelsNear (image, window (640), c.displayWindow, 16), 30 * 8) << c.generationMask;
+    }
+
+    // Not connected: the device screen and no header.
+    device.changeState (DeviceState::Offline);
+    ASSERT_TRUE (pumpUntil ([&] { return !page->getOverview().isVisible(); }));
+    const auto offline = renderComponent (*page);
+    EXPECT_EQ (countPixelsNear (offline, window (640), juce::Colour (64, 92, 104), 16), 0);
+    EXPECT_EQ (countPixelsNear (offline, window (640), juce::Colour (8, 10, 12), 16), 0);
+}
