@@ -19,6 +19,7 @@
 #include "support/FakePatchSelection.h"
 #include "support/FakePatchStorage.h"
 #include "support/MessageLoop.h"
+#include "support/PatchBuilder.h"
 #include "support/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -485,6 +486,95 @@ TEST_F (PatchListTest, HoveringMarksTheSlotsADropWouldWriteOrTheInsertionPoint)
     EXPECT_EQ (list->getDropTargetSlots(), std::make_optional (std::make_pair (2, 4)));
     list->itemDragExit (Details (juce::var(), nullptr, {}));
     list->setPatchPool (nullptr);
+}
+
+TEST_F (PatchListTest, PoolPatchesDroppedGoIntoTheSlotsFromTheOneBeforeTheInsertionPoint)
+{
+    ScopedUserFolders folders;
+    struct Case
+    {
+        const char* what;
+        const char* description;
+        int insertion;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        { "three patches at D 4", "PatchPoolItem", 4, { "WritePatch files 3 4 5" } },
+        { "three patches at D 1", "PatchPoolGroup", 1, { "WritePatch files 0 1 2" } },
+        { "three patches at D 9 of 10", "PatchPoolItem", 9, { "WritePatch files 8 9" } },
+        { "three patches at D 0", "PatchPoolItem", 0, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        getUndoManager()->clearUndoHistory();
+        auto pool = makePool (3, 3);
+        auto list = makeList (false);
+        list->setPatchPool (pool.get());
+        storage.takeCalls();
+
+        const Details details (juce::var (c.description), pool.get(), insertionPoint (c.insertion));
+        ASSERT_TRUE (list->isInterestedInDragSource (details));
+        list->itemDragEnter (details);
+        EXPECT_EQ (list->getDropCount(), 3);
+        list->itemDropped (details);
+
+        EXPECT_EQ (storage.takeCalls(), c.writes);
+        EXPECT_FALSE (list->isDragActive());
+        list->setPatchPool (nullptr);
+    }
+}
+
+TEST_F (PatchListTest, SaveToPatchPoolStoresOneRowBesideThePoolsSelectionAndSeveralAsAGroup)
+{
+    ScopedUserFolders folders;
+    // The pool keeps only patches whose data reads back.
+    auto patches = storage.getDevicePatches();
+    for (auto& patch : patches)
+    {
+        const auto bytes = PatchBuilder().name (patch.name).bytes();
+        patch.rawData = std::make_shared<juce::MemoryBlock> (bytes.data(), bytes.size());
+    }
+    storage.replaceDevicePatches (patches);
+
+    auto pool = makePool (0, 0);
+    auto list = makeList (false);
+    list->setPatchPool (pool.get());
+    const auto root = pool->getRootNode();
+
+    list->selectRow (2, true);
+    list->menuItemChosen (List::saveToPoolItem, 2);
+    ASSERT_EQ (root.getNumChildren(), 1);
+    EXPECT_EQ (root.getChild (0).getType().toString(), "Patch");
+    EXPECT_EQ (root.getChild (0)["name"].toString(), "P2");
+
+    list->selectRow (4, true);
+    list->selectRow (6, true, false);
+    list->menuItemChosen (List::saveToPoolItem, 4);
+    ASSERT_EQ (root.getNumChildren(), 2);
+    const auto group = root.getChild (1);
+    EXPECT_EQ (group.getType().toString(), "PatchGroup");
+    ASSERT_EQ (group.getNumChildren(), 2);
+    EXPECT_EQ (group.getChild (0)["name"].toString(), "P4");
+    EXPECT_EQ (group.getChild (1)["name"].toString(), "P6");
+    list->setPatchPool (nullptr);
+}
+
+TEST_F (PatchListTest, TheDragPictureShowsTheDraggedRowsFaintly)
+{
+    auto list = makeList (false);
+    juce::SparseSet<int> dragged;
+    dragged.addRange ({ 1, 3 });
+    int x = -1, y = -1;
+    const auto picture = list->createSnapshotOfRows (dragged, x, y);
+    const auto rows = list->getRowPosition (1, true).getUnion (list->getRowPosition (2, true));
+    EXPECT_EQ (x, rows.getX());
+    EXPECT_EQ (y, rows.getY());
+    ASSERT_EQ (picture.getImage().getBounds(), rows.withZeroOrigin());
+
+    // The number column's fill at 0.3 opacity.
+    const auto pixel = picture.getImage().getPixelAt (4, 4);
+    EXPECT_NEAR (pixel.getAlpha(), 0.3 * 255, 3);
 }
 
 // ---------------------------------------------------------------------------------------------------
