@@ -582,7 +582,7 @@ void EditorPageComponent::refreshFromEditingPatch()
         uint32_t counter = 0;
         for (size_t i = 0; i < p.units.size() && i < 255; ++i)
         {
-            const VfxEffect* e = i < effects.size() ? effects[i] : nullptr;
+            VfxEffect* e = i < effects.size() ? effects[i] : nullptr;
             const uint8_t span = p.units[i].span;
             const auto s = control.getUnitSlotPosition ((uint8_t) i, false);
             const bool collapsed = p.isUnitBitSet (s, p.params[0]) || p.isUnitBitSet (s, p.params[1]) ||
@@ -601,7 +601,7 @@ void EditorPageComponent::refreshFromEditingPatch()
             }
             else if (e != nullptr)
             {
-                if (auto icon = const_cast<VfxEffect*> (e)->icon.getImage())
+                if (auto icon = e->icon.getImage())
                     unitPicture = *icon;
             }
             overview.addUnit ((int) i + 1, unitPicture, span, collapsed, ext, empty, -1);
