@@ -56,8 +56,9 @@ void EditorPageComponent::effectUnitsDroppedOnClipboard (int first, int end)
         return;
 
     const auto name = "Clip " + juce::String (clipboard.getNumRows() + 1);
-    const auto file = ClipboardComponent::getClipboardFolder().getChildFile (
-        name + "_" + juce::String (juce::Time::currentTimeMillis()) + ".vclp");
+    const auto file =
+        plainChildFile (ClipboardComponent::getClipboardFolder(),
+                        name + "_" + juce::String (juce::Time::currentTimeMillis()) + ".vclp", "Clip.vclp");
     const auto written =
         clips.createClipFromEditingPatch (file, name.toStdString(), (uint8_t) first, (uint8_t) end);
     if (written != juce::File())
