@@ -112,6 +112,10 @@ protected:
     /** The parameter messages the device received since the last clear, once it is idle. */
     std::vector<ParameterMessage> sent()
     {
+        // A waited command goes after everything queued before it.
+        CommandRequest identity;
+        identity.commandId = 0x6;
+        controller->executeCommand (identity);
         EXPECT_TRUE (device.waitForIdle());
         return model.patches().parameterMessages();
     }
@@ -351,6 +355,8 @@ TEST_F (EditorPageDeviceTest, WhileTheTunerShowsAHeaderButtonOnlyAsksToLeaveIt)
 TEST_F (EditorPageDeviceTest, APatchSelectedOnTheDeviceClosesThePickerAndTheListFollows)
 {
     auto& p = open();
+    // With auto-save off the list may ask the save question as it follows; that is the list's affair.
+    controller->SetGlobalParam (15, 1);
     // Shared with the timers, which may outlive a failed test.
     struct Flags
     {
