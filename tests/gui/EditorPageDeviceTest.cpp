@@ -366,6 +366,24 @@ TEST_F (EditorPageDeviceTest, APatchSelectedOnTheDeviceClosesThePickerAndTheList
     };
     auto flags = std::make_shared<Flags>();
     DevicePatchMemory* memory = &model.patches();
+
+    // Never a hang: the picker is closed from here when the page did not close it. Stopped when
+    // the test ends.
+    struct Safety : juce::Timer
+    {
+        std::shared_ptr<Flags> flags;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (flags->closed)
+                return;
+            flags->timedOut = true;
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        }
+    } safety;
+    safety.flags = flags;
+    safety.startTimer (10000);
+
     juce::MessageManager::callAsync (
         [flags, memory, pagePointer = juce::Component::SafePointer<EditorPageComponent> (page.get())]
         {
@@ -377,16 +395,6 @@ TEST_F (EditorPageDeviceTest, APatchSelectedOnTheDeviceClosesThePickerAndTheList
                     flags->pickerWasOpen =
                         juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
                     memory->choosePatch (2);
-                });
-            // Never a hang: the picker is closed from here when the page did not close it.
-            juce::Timer::callAfterDelay (
-                10000,
-                [flags]
-                {
-                    if (flags->closed)
-                        return;
-                    flags->timedOut = true;
-                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
                 });
             if (pagePointer != nullptr)
                 pagePointer->showEffectTypeList (0);
