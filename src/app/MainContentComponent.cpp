@@ -22,7 +22,8 @@ void commandStatusChanged()
 MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, ConnectionControl& connectionControl,
                                             GlobalSettings& globalSettings,
                                             CurrentModelName& currentModelName,
-                                            ServerConnection& serverConnection, EffectLibrary& effects)
+                                            ServerConnection& serverConnection, EffectLibrary& effects,
+                                            std::unique_ptr<EditorPageBase> editor)
     : status (deviceStatus)
     , connection (connectionControl)
     , settings (globalSettings)
@@ -31,7 +32,8 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
     , navBar (deviceStatus, connectionControl, serverConnection)
     , effectPage (std::make_unique<EffectPageComponent> (deviceStatus, effects))
     , patchPage (std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
-    , editorPage (std::make_unique<EditorPlaceholderPage> (deviceStatus))
+    , editorPage (editor != nullptr ? std::move (editor)
+                                    : std::make_unique<EditorPlaceholderPage> (deviceStatus))
     // The Patch Pool comes with the patch page; until then archives import nothing.
     , newsPage (std::make_unique<NewsPageComponent> (deviceStatus, serverConnection, nullptr))
     , irPage (std::make_unique<PlaceholderPage> ("IR", deviceStatus))

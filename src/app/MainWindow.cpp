@@ -6,6 +6,7 @@
 #include "catalogue/server/ServerConnection.h"
 #include "constants/AppGlobals.h"
 #include "controller/TW.h"
+#include "pages/editor/EditorPageComponent.h"
 
 namespace
 {
@@ -49,8 +50,12 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
     if (content == nullptr)
     {
         auto& controller = *TW::getInstance();
+        auto editorPage = std::make_unique<EditorPageComponent> (
+            EditorPageComponent::Controllers{ controller, controller, controller, controller, controller,
+                                              controller, controller, controller, controller });
         content = std::make_unique<MainContentComponent> (controller, controller, controller, controller,
-                                                          ServerConnection::getInstance(), controller);
+                                                          ServerConnection::getInstance(), controller,
+                                                          std::move (editorPage));
     }
     content->setMainWindow (this);
     setContentOwned (content.release(), true);

@@ -54,6 +54,9 @@
     X (pedalShowValuesMs, 2000)                                                                              \
     /* Effect picker: how often it checks that its slot still starts a unit */                               \
     X (pickerCheckMs, 500)                                                                                   \
+    /* Editor page: how often SAVE's look is checked, and the auto-save pause around a clip import */        \
+    X (saveCheckMs, 500)                                                                                     \
+    X (autoSavePauseMs, 2000)                                                                                \
     /* Patch list: the editor page handles a key press only this long after the last one handled */          \
     X (patchListKeyIntervalMs, 2001)
 

@@ -10,6 +10,7 @@
 #include "controller/CurrentModelName.h"
 #include "controller/DeviceSignal.h"
 #include "controller/DeviceStatus.h"
+#include "controller/EditorPageControl.h"
 #include "controller/EffectEditing.h"
 #include "controller/EffectLibrary.h"
 #include "controller/EffectPedalData.h"
@@ -99,6 +100,8 @@ class TW : public VornDevice,
            // The effect picker and the tuner displays
            public EffectTypeChoice,
            public TunerReadings,
+           // The editor page
+           public EditorPageControl,
            // The patch list
            public PatchSelection
 {
@@ -206,7 +209,7 @@ public:
     uint32_t getMaxEffectUnits() const override;
 
     /** Bit 1 of the patch compatibility record's generation mask. */
-    bool isEmbedded() const;
+    bool isEmbedded() const override;
 
     /** The editing patch's unit that covers the slot position; the slot itself without an editing patch
         or a unit that covers it. */
@@ -451,7 +454,7 @@ public:
                              uint64_t commandId, bool enqueue, bool noCollapse);
 
     /** A patch value (0: level, 57 to 61) stored in the editing patch and sent when it changed. */
-    void applyPatchChange (uint8_t type, uint32_t value);
+    void applyPatchChange (uint8_t type, uint32_t value) override;
 
     /** A knob of a unit: moves the window to it when needed and queues the value, collapsible. */
     void setEffectParam (uint8_t unit, uint8_t parameterIndex, uint32_t value) override;
@@ -469,9 +472,9 @@ public:
     void changeEffectType (uint8_t unit, uint32_t effectId, bool unitIsSlotPosition) override;
 
     /** Add, delete and move of effect units, each waited for on a tracked thread. */
-    void addEffectUnit (uint8_t position);
-    void deleteEffectUnit (uint8_t unit);
-    void moveEffectUnit (uint8_t from, uint8_t to);
+    void addEffectUnit (uint8_t position) override;
+    void deleteEffectUnit (uint8_t unit) override;
+    void moveEffectUnit (uint8_t from, uint8_t to) override;
 
     /** Makes the patch the editing patch for the views, on a tracked thread: selects it on the device
         (unless alreadySelected) and has it dumped (selectEditingPatch), then makes it the editing index
@@ -491,7 +494,7 @@ public:
     int getPatchesPerGroup() const override;
 
     /** The slot position of the unit in the editing patch (the unit itself without one). */
-    uint8_t getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const;
+    uint8_t getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const override;
 
     /** Whether the device is of the second generation (highest bit of its generation mask above 0). */
     bool isSecondGeneration() const;
@@ -553,6 +556,11 @@ public:
         logged and swallowed. */
     void Save (SaveCommand command, int slot) override;
 
+    /** The editor page's rename: the listed patch takes the name under the model lock, and a copy's
+        ten name characters go from a tracked thread (WritePatch, name only). False for a slot past
+        the list. */
+    bool renamePatch (uint32_t slot, const std::string& name) override;
+
     /** Whether the editing patch differs from its unedited copy in what the device plays: the name,
         units, ids and patch values 0 to 8, 14 to 18 and 20 to 24 (not the comment). Only while edits
         are compared, and, on a device that is not embedded, while the editor page is shown. */
@@ -578,7 +586,7 @@ public:
     bool setAppScreen (uint32_t screen, bool wait) override;
 
     /** 0 queues "Enter Tuner", 1 "Leave Tuner"; any other mode sends nothing. */
-    void setTunerMode (int mode);
+    void setTunerMode (int mode) override;
 
     /** The name of the device's model in the server's catalogue; "---" when it has none. */
     std::string getCurrentModelName() const override;

@@ -475,3 +475,23 @@ std::string TW::getPatchNumberString (uint32_t index) const
     }
     return label;
 }
+
+// The editor page's rename
+bool TW::renamePatch (uint32_t slot, const std::string& name)
+{
+    auto copy = withModel (
+        [slot, &name] (ControllerModel& m) -> std::optional<DevicePatch>
+        {
+            auto& patches = m.patchBank.patches;
+            if (slot >= patches.size())
+                return std::nullopt;
+            patches[slot].name = name;
+            return patches[slot];
+        });
+    if (!copy)
+        return false;
+
+    // The characters are waited for one by one: not on the message thread.
+    operationThreads.start ([this, patch = *copy]() mutable { WritePatch (&patch, true, true, 0, true); });
+    return true;
+}

@@ -120,6 +120,23 @@ std::vector<Expected> expectedPictures()
                              "load_to_device_down.png", "load_to_device_disabled.png" })
         pictures.push_back ({ tag, 254, 46 });
 
+    // The editor page's header, size toggle, header buttons and SAVE's looks.
+    static std::vector<std::string> page;
+    page.clear();
+    for (const char* state : { "normal", "over", "down", "disabled" })
+        for (const char* button : { "size", "add", "delete", "clip", "tap", "tuner" })
+            page.push_back (std::string ("editor_") + button + "_" + state + ".png");
+    for (const char* look : { "light", "white", "orange", "dark" })
+        page.push_back (std::string ("editor_save_") + look + ".png");
+    for (const auto& n : page)
+    {
+        const int w = n.rfind ("editor_size_", 0) == 0 ? 48 : n.rfind ("editor_add_", 0) == 0 ? 82 : 68;
+        const int h = n.rfind ("editor_size_", 0) == 0 ? 48 : 68;
+        pictures.push_back ({ n.c_str(), w, h });
+    }
+    pictures.push_back ({ "editor_header_light.png", 1718, 168 });
+    pictures.push_back ({ "editor_header_black.png", 1718, 168 });
+
     return pictures;
 }
 } // namespace

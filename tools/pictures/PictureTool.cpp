@@ -4,6 +4,7 @@
 
 #include "ClipboardPictures.h"
 #include "DialogPictures.h"
+#include "EditorPagePictures.h"
 #include "EditorPictures.h"
 #include "EffectPoolPictures.h"
 #include "NavBarPictures.h"
@@ -77,6 +78,9 @@ int main (int argc, char** argv)
     for (auto& picture : tunerPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : effectPoolPictures())
+        known.emplace (picture.fileName, picture);
+    // The editor page's header
+    for (auto& picture : editorPagePictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
