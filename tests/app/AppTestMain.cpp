@@ -232,6 +232,11 @@ int runEveryLaunch (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
+    // The framework starts this binary again as the news page's web view helper: that process is
+    // the helper only, never a runner of launches.
+    if (argc >= 2 && std::strcmp (argv[1], "--juce-gtkwebkitfork-child") == 0)
+        _exit (juce::JUCEApplicationBase::main (argc, (const char**) argv));
+
     if (hasArgument (argc, argv, oneLaunchFlag))
     {
         // JUCE and gtest must not see the flag.
