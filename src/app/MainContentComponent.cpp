@@ -9,6 +9,7 @@
 #include "pages/base/PlaceholderPage.h"
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "pages/effect/EffectPageComponent.h"
+#include "pages/ir/IRPageComponent.h"
 
 namespace
 {
@@ -21,7 +22,8 @@ void commandStatusChanged()
 MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, ConnectionControl& connectionControl,
                                             GlobalSettings& globalSettings,
                                             CurrentModelName& currentModelName,
-                                            ServerConnection& serverConnection, EffectLibrary& effects)
+                                            ServerConnection& serverConnection, EffectLibrary& effects,
+                                            ImpulseResponseSlots* impulseResponses)
     : status (deviceStatus)
     , connection (connectionControl)
     , settings (globalSettings)
@@ -32,7 +34,9 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
     , patchPage (std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
     , editorPage (std::make_unique<EditorPlaceholderPage> (deviceStatus))
     , newsPage (std::make_unique<PlaceholderPage> ("News", deviceStatus))
-    , irPage (std::make_unique<PlaceholderPage> ("IR", deviceStatus))
+    , irPage (impulseResponses != nullptr
+                  ? std::unique_ptr<PageComponent> (std::make_unique<IRPageComponent> (deviceStatus, *impulseResponses))
+                  : std::make_unique<PlaceholderPage> ("IR", deviceStatus))
 {
     addAndMakeVisible (navBar);
     addAndMakeVisible (*effectPage);

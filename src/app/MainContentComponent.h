@@ -20,6 +20,7 @@
 
 class CurrentModelName;
 class GlobalSettings;
+class ImpulseResponseSlots;
 class MainWindow;
 class ServerConnection;
 class TWUpdaterProgressComponent;
@@ -63,9 +64,11 @@ public:
     static constexpr const char* applicationName = "VORN Tonewright";
 
     /** The settings and the model name are for the dialogs the commands open; every reference must
-        outlive the content and the dialogs it opened. */
+        outlive the content and the dialogs it opened. Without the IR slots the IR tab shows a stand-in
+        that only paints the device screen. */
     MainContentComponent (DeviceStatus& status, ConnectionControl& connection, GlobalSettings& settings,
-                          CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects);
+                          CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects,
+                          ImpulseResponseSlots* impulseResponses = nullptr);
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */

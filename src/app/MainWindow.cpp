@@ -43,7 +43,7 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
     {
         auto& controller = *TW::getInstance();
         content = std::make_unique<MainContentComponent> (controller, controller, controller, controller,
-                                                          ServerConnection::getInstance(), controller);
+                                                          ServerConnection::getInstance(), controller, &controller);
     }
     content->setMainWindow (this);
     setContentOwned (content.release(), true);

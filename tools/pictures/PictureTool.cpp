@@ -6,6 +6,7 @@
 #include "DialogPictures.h"
 #include "EditorPictures.h"
 #include "EffectPoolPictures.h"
+#include "IRPagePictures.h"
 #include "NavBarPictures.h"
 #include "ShellPictures.h"
 #include "TunerPictures.h"
@@ -77,6 +78,9 @@ int main (int argc, char** argv)
     for (auto& picture : tunerPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : effectPoolPictures())
+        known.emplace (picture.fileName, picture);
+    // The IR page
+    for (auto& picture : irPagePictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
