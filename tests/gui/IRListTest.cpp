@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/dialogs/TWDialogComponent.h"
 #include "app/widgets/TWEditableLabelCellComponent.h"
+#include "libraries/irpool/IRPoolItem.h"
 #include "libraries/undo/UndoHistory.h"
 #include "pages/ir/IRPageComponent.h"
 #include "support/FakeDeviceController.h"
@@ -611,4 +612,70 @@ TEST_F (IRPageTest, PicturesOfThePage)
     const auto offline = renderComponent (page);
     saveForPeople (offline, "IRPage-offline");
     EXPECT_GT (countPixelsNear (offline, l.getBounds(), screenText, 6), 0);
+}
+
+TEST_F (IRPageTest, ThePoolsSelectionGoesToTheSlotsFromTheRowUnderTheDrop)
+{
+    fillHundred();
+    IRPageComponent page (fake, slots);
+    page.setSize (1280, 700);
+    fake.changeState (DeviceState::Connected);
+    drainMessages();
+    auto& l = page.getList();
+    auto& pool = page.getPool();
+
+    juce::String groupName;
+    pool.importIRFiles ({ wav ("A.wav"), wav ("B.wav"), wav ("C.wav") }, -1, groupName);
+    auto* group = pool.getRootItem()->getSubItem (0);
+    ASSERT_NE (group, nullptr);
+    group->setSelected (true, true);
+    std::vector<juce::File> files;
+    std::vector<juce::String> names;
+    pool.getSelectedIRFiles (files, names, 10);
+    ASSERT_EQ (names, (std::vector<juce::String>{ "A", "B", "C" }));
+
+    struct Case
+    {
+        const char* what;
+        int belowRow; // the drop index is this row + 1
+        std::vector<int> outlined;
+        std::vector<std::string> loads;
+    };
+    const auto load = [&] (int slot, size_t k)
+    {
+        return "loadIRFile " + std::to_string (slot) + " " + files[k].getFileName().toStdString() + " " +
+               names[k].toStdString();
+    };
+    const Case cases[] = {
+        { "index 60", 59, { 59, 60, 61 }, { load (59, 0), load (60, 1), load (61, 2) } },
+        { "index 50", 49, {}, {} },
+        { "index 99: as many as there are slots", 98, { 98, 99 }, { load (98, 0), load (99, 1) } },
+    };
+    juce::Component source;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = slots.calls ("loadIRFile").size();
+        l.scrollToEnsureRowIsOnscreen (c.belowRow);
+        const auto r = l.getRowPosition (c.belowRow, true);
+        const juce::DragAndDropTarget::SourceDetails details (
+            juce::var (IRPoolComponent::groupDescription), &source,
+            { r.getCentreX(), r.getY() + r.getHeight() * 3 / 4 });
+        ASSERT_TRUE (l.isInterestedInDragSource (details));
+        l.itemDragEnter (details);
+        EXPECT_EQ (l.getDraggedCount(), 3);
+        std::vector<int> outlined;
+        for (int row = 0; row < l.getNumRows(); ++row)
+            if (l.isDropTarget (row))
+                outlined.push_back (row);
+        EXPECT_EQ (outlined, c.outlined);
+
+        l.itemDropped (details);
+        pumpUntil ([&] { return !l.isImporting(); });
+        drainMessages();
+        auto calls = slots.calls ("loadIRFile");
+        calls.erase (calls.begin(), calls.begin() + (long) before);
+        EXPECT_EQ (calls, c.loads);
+        EXPECT_EQ (l.getDropIndex(), -1);
+    }
 }

@@ -340,9 +340,14 @@ void IRListComponent::itemDragExit (const SourceDetails&)
 
 void IRListComponent::itemDropped (const SourceDetails& details)
 {
+    dropIndex = getInsertionIndexForPosition (details.localPosition.x, details.localPosition.y);
     const int first = dropIndex - 1;
     if (first < factoryCount)
+    {
+        // Nothing is loaded, but the drag is over all the same.
+        resetDrag();
         return;
+    }
 
     const auto description = details.description.toString();
     if ((description == IRPoolComponent::irDescription || description == IRPoolComponent::groupDescription) &&
