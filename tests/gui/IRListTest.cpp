@@ -4,6 +4,7 @@
 
 #include "DesktopHelper.h"
 #include "GuiTestHelpers.h"
+#include "ScopedLanguage.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/TWDialogComponent.h"
 #include "app/widgets/TWEditableLabelCellComponent.h"
@@ -189,6 +190,51 @@ TEST_F (IRListTest, EachRecordGivesTheRowOfItsOwnSlot)
         EXPECT_EQ (l.getRows()[c.row].inUse, c.inUse);
     }
     EXPECT_EQ (l.getFactoryCount(), 1);
+}
+
+TEST_F (IRListTest, TheColumnsAndTextsInEnglishAndJapanese)
+{
+    struct Case
+    {
+        const char* language;
+        std::vector<juce::String> titles;
+        juce::String factory, user, importing, invalid;
+    };
+    const Case cases[] = {
+        { "en",
+          { "IR Number", "IR Category", "IR Name" },
+          "FACTORY",
+          "USER",
+          "Importing IRs...",
+          "Invalid IR data." },
+        { "ja",
+          { juce::String::fromUTF8 ("IR番号"), juce::String::fromUTF8 ("IRカテゴリー"),
+            juce::String::fromUTF8 ("IR名") },
+          juce::String::fromUTF8 ("プリセット"),
+          juce::String::fromUTF8 ("ユーザー"),
+          juce::String::fromUTF8 ("IRをインポート中..."),
+          juce::String::fromUTF8 ("無効なIRデータです。") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        ScopedLanguage language (c.language);
+        List l (fake, slots);
+        auto& header = l.getHeader();
+        ASSERT_EQ (header.getNumColumns (true), 3);
+        const int widths[] = { 128, 192, 400 };
+        for (int id = 1; id <= 3; ++id)
+        {
+            EXPECT_EQ (header.getColumnName (id), c.titles[(size_t) id - 1]);
+            EXPECT_EQ (header.getColumnWidth (id), widths[id - 1]);
+        }
+        EXPECT_EQ (l.getRowHeight(), 56);
+        EXPECT_EQ (header.getHeight(), 35);
+        EXPECT_EQ (juce::translate ("FACTORY"), c.factory);
+        EXPECT_EQ (juce::translate ("USER"), c.user);
+        EXPECT_EQ (juce::translate ("Importing IRs..."), c.importing);
+        EXPECT_EQ (juce::translate ("Invalid IR data."), c.invalid);
+    }
 }
 
 TEST_F (IRListTest, FactoryAndUserRowsByTheFactoryCount)
