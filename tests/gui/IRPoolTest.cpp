@@ -182,7 +182,7 @@ protected:
     }
 
     /** The root's node at the path of child indexes. */
-    juce::ValueTree nodeAt (std::initializer_list<int> path) const
+    juce::ValueTree nodeAt (const std::vector<int>& path) const
     {
         auto node = pool->getRootNode();
         for (auto i : path)
@@ -190,10 +190,10 @@ protected:
         return node;
     }
 
-    void select (std::initializer_list<std::initializer_list<int>> paths)
+    void select (const std::vector<std::vector<int>>& paths)
     {
         pool->getTreeView().clearSelectedItems();
-        for (auto path : paths)
+        for (const auto& path : paths)
         {
             auto* item = itemFor (nodeAt (path));
             ASSERT_NE (item, nullptr);
@@ -308,7 +308,7 @@ TEST_F (IRPoolTest, DeletingMovesFilesIntoTempAndOneUndoBringsBackNodesFilesAndI
     struct Case
     {
         const char* what;
-        std::vector<std::initializer_list<int>> selection;
+        std::vector<std::vector<int>> selection;
         Lines shapeAfter;
         Lines tempAfter;
     };
@@ -337,7 +337,7 @@ TEST_F (IRPoolTest, DeletingMovesFilesIntoTempAndOneUndoBringsBackNodesFilesAndI
         const auto filesBefore = filesBelow (poolFolder());
 
         pool->getTreeView().clearSelectedItems();
-        for (auto path : c.selection)
+        for (const auto& path : c.selection)
             itemFor (nodeAt (path))->setSelected (true, false);
         pool->deleteSelectedItems();
 
@@ -439,7 +439,7 @@ TEST_F (IRPoolTest, TheSelectionHandsOutPoolFilesGroupsExpandedAndCapped)
     struct Case
     {
         const char* what;
-        std::vector<std::initializer_list<int>> selection;
+        std::vector<std::vector<int>> selection;
         int maxCount;
         Lines expected;
         int numSelected;
@@ -454,7 +454,7 @@ TEST_F (IRPoolTest, TheSelectionHandsOutPoolFilesGroupsExpandedAndCapped)
     {
         SCOPED_TRACE (c.what);
         pool->getTreeView().clearSelectedItems();
-        for (auto path : c.selection)
+        for (const auto& path : c.selection)
             itemFor (nodeAt (path))->setSelected (true, false);
 
         std::vector<juce::File> files;
@@ -479,7 +479,7 @@ TEST_F (IRPoolTest, DraggedOutTheSelectionIsCopiedUnderPlainNamesInsideTheDragFo
         const char* what;
         std::vector<const char*> rootIRs;  // imported one by one into the root
         std::vector<const char*> groupIRs; // then one group of these, last
-        std::vector<std::initializer_list<int>> selection;
+        std::vector<std::vector<int>> selection;
         std::vector<const char*> removeFiles; // stored copies gone before the drag
         Lines offeredBelowDragFolder;
     };
@@ -535,7 +535,7 @@ TEST_F (IRPoolTest, DraggedOutTheSelectionIsCopiedUnderPlainNamesInsideTheDragFo
         IRPoolComponent::getDragFolder().getChildFile ("old.wav").replaceWithText ("old");
 
         pool->getTreeView().clearSelectedItems();
-        for (auto path : c.selection)
+        for (const auto& path : c.selection)
             itemFor (nodeAt (path))->setSelected (true, false);
 
         juce::StringArray offered;
