@@ -4,6 +4,7 @@
 
 #include "DesktopHelper.h"
 #include "GuiTestHelpers.h"
+#include "MainContentFixture.h"
 #include "ScopedLanguage.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/TWDialogComponent.h"
@@ -724,4 +725,27 @@ TEST_F (IRPageTest, ThePoolsSelectionGoesToTheSlotsFromTheRowUnderTheDrop)
         EXPECT_EQ (calls, c.loads);
         EXPECT_EQ (l.getDropIndex(), -1);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The page in the main content
+
+namespace
+{
+class IRPageInContentTest : public MainContentFixture
+{
+protected:
+    FakeImpulseResponseSlots irSlots;
+};
+} // namespace
+
+TEST_F (IRPageInContentTest, TheIrTabShowsTheIrPageWhenTheSlotsAreGiven)
+{
+    content =
+        std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects, &irSlots);
+    EXPECT_NE (dynamic_cast<IRPageComponent*> (content->getPage (NavBarComponent::irPage)), nullptr);
+
+    content = newContent();
+    EXPECT_EQ (dynamic_cast<IRPageComponent*> (content->getPage (NavBarComponent::irPage)), nullptr);
+    EXPECT_NE (content->getPage (NavBarComponent::irPage), nullptr);
 }
