@@ -10,6 +10,7 @@
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "pages/effect/EffectPageComponent.h"
 #include "pages/news/NewsPageComponent.h"
+#include "pages/ir/IRPageComponent.h"
 
 namespace
 {
@@ -23,7 +24,8 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
                                             GlobalSettings& globalSettings,
                                             CurrentModelName& currentModelName,
                                             ServerConnection& serverConnection, EffectLibrary& effects,
-                                            std::unique_ptr<EditorPageBase> editor)
+                                            std::unique_ptr<EditorPageBase> editor,
+                                            ImpulseResponseSlots* impulseResponses)
     : status (deviceStatus)
     , connection (connectionControl)
     , settings (globalSettings)
@@ -36,7 +38,9 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
                                     : std::make_unique<EditorPlaceholderPage> (deviceStatus))
     // The Patch Pool comes with the patch page; until then archives import nothing.
     , newsPage (std::make_unique<NewsPageComponent> (deviceStatus, serverConnection, nullptr))
-    , irPage (std::make_unique<PlaceholderPage> ("IR", deviceStatus))
+    , irPage (impulseResponses != nullptr
+                  ? std::unique_ptr<PageComponent> (std::make_unique<IRPageComponent> (deviceStatus, *impulseResponses))
+                  : std::make_unique<PlaceholderPage> ("IR", deviceStatus))
 {
     addAndMakeVisible (navBar);
     addAndMakeVisible (*effectPage);

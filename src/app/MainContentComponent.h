@@ -20,6 +20,7 @@
 
 class CurrentModelName;
 class GlobalSettings;
+class ImpulseResponseSlots;
 class MainWindow;
 class ServerConnection;
 class TWUpdaterProgressComponent;
@@ -64,10 +65,11 @@ public:
 
     /** The settings and the model name are for the dialogs the commands open; every reference must
         outlive the content and the dialogs it opened. The editor page is the one given, or a stand-in
-        that only paints the device screen. */
+        that only paints the device screen; without the IR slots the IR tab shows such a stand-in. */
     MainContentComponent (DeviceStatus& status, ConnectionControl& connection, GlobalSettings& settings,
                           CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects,
-                          std::unique_ptr<EditorPageBase> editor = {});
+                          std::unique_ptr<EditorPageBase> editor = {},
+                          ImpulseResponseSlots* impulseResponses = nullptr);
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */

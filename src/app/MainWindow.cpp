@@ -55,7 +55,7 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
                                               controller, controller, controller, controller });
         content = std::make_unique<MainContentComponent> (controller, controller, controller, controller,
                                                           ServerConnection::getInstance(), controller,
-                                                          std::move (editorPage));
+                                                          std::move (editorPage), &controller);
     }
     content->setMainWindow (this);
     setContentOwned (content.release(), true);

@@ -18,6 +18,7 @@
 #include "controller/FxGlobalData.h"
 #include "controller/FxParamInfo.h"
 #include "controller/GlobalSettings.h"
+#include "controller/ImpulseResponseSlots.h"
 #include "controller/IrSlotList.h"
 #include "controller/PatchCompatibility.h"
 #include "controller/PatchSaving.h"
@@ -103,7 +104,9 @@ class TW : public VornDevice,
            // The editor page
            public EditorPageControl,
            // The patch list
-           public PatchSelection
+           public PatchSelection,
+           // The IR list
+           public ImpulseResponseSlots
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -298,13 +301,13 @@ public:
     /** Loads the WAV file's first 80 KiB into the IR slot under the name, under the device-operation
         lock: "Start IR Load", the file as "SOURCE.WAV", then analyzeIR. False when "Start IR Load"
         fails or the file cannot be read; the transfer's and the analysis' failures are thrown. */
-    bool loadIRFile (uint32_t slot, const juce::File& file, const std::string& name);
+    bool loadIRFile (uint32_t slot, const juce::File& file, const std::string& name) override;
 
     /** Asks the device to analyse "SOURCE.WAV" into the slot under the name's first 9 characters,
         under the device-operation lock, then keeps that name and flushes. A response code other
         than 0 or no reply is thrown as executeCommandChecked does; the names change only after a
         good analysis. */
-    bool analyzeIR (uint16_t slot, std::string name);
+    bool analyzeIR (uint16_t slot, std::string name) override;
 
     /** Fetches the connected model's firmware archive and writes its one image to the device as
         "<model>.VFW", in the state UpdatingFirmware, which it never leaves. Tells the delegates
@@ -408,7 +411,9 @@ public:
     std::vector<FxParamInfo> getDisplayParams() const;
     FxGlobalData getFxGlobals() const;
     SongList getSongList() const;
-    IrSlotList getIrSlots() const;
+    IrSlotList getIrSlots() const override;
+    /** The IR reply's 14-bit count of factory slots, kept in the list's flags. */
+    uint32_t getFactoryIrCount() const override { return getIrSlots().flags; }
     RhythmLooperInfo getLooperInfo() const;
 
     // Patches (TWPatches.cpp)

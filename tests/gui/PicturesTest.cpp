@@ -119,6 +119,8 @@ std::vector<Expected> expectedPictures()
     for (const char* tag : { "load_to_device_normal.png", "load_to_device_over.png",
                              "load_to_device_down.png", "load_to_device_disabled.png" })
         pictures.push_back ({ tag, 254, 46 });
+    // The IR list's badge.
+    pictures.push_back ({ "ir_in_use.png", 128, 48 });
 
     // The editor page's header, size toggle, header buttons and SAVE's looks.
     static std::vector<std::string> page;

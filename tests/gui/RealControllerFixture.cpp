@@ -183,7 +183,11 @@ void RealControllerTest::startServer()
 void RealControllerTest::connectDevice()
 {
     if (!profileApplied)
+    {
         DeviceProfiles::apply (profile, model, device);
+        if (afterProfile)
+            afterProfile();
+    }
     profileApplied = true;
     ports.plug();
     controller->start();

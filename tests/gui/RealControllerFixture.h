@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,10 @@ protected:
     /** Plugs the device in, starts the controller and waits until it is Connected and the connect
         sequence has ended. */
     void connectDevice();
+
+    /** Run by the first connectDevice once the profile is applied, before the plug: additions of a
+        test's own to the device. */
+    std::function<void()> afterProfile;
 
     /** Pulls the device's ports; the controller goes Offline at its next presence check. */
     void unplugDevice();

@@ -7,6 +7,7 @@
 #include "EditorPagePictures.h"
 #include "EditorPictures.h"
 #include "EffectPoolPictures.h"
+#include "IRPagePictures.h"
 #include "NavBarPictures.h"
 #include "ShellPictures.h"
 #include "TunerPictures.h"
@@ -81,6 +82,8 @@ int main (int argc, char** argv)
         known.emplace (picture.fileName, picture);
     // The editor page's header
     for (auto& picture : editorPagePictures())
+    // The IR page
+    for (auto& picture : irPagePictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
