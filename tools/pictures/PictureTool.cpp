@@ -82,6 +82,7 @@ int main (int argc, char** argv)
         known.emplace (picture.fileName, picture);
     // The editor page's header
     for (auto& picture : editorPagePictures())
+        known.emplace (picture.fileName, picture);
     // The IR page
     for (auto& picture : irPagePictures())
         known.emplace (picture.fileName, picture);
