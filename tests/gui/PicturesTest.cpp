@@ -119,6 +119,14 @@ std::vector<Expected> expectedPictures()
     for (const char* tag : { "load_to_device_normal.png", "load_to_device_over.png",
                              "load_to_device_down.png", "load_to_device_disabled.png" })
         pictures.push_back ({ tag, 254, 46 });
+    // The patch page's arrows.
+    const Expected patchPage[] = {
+        { "backup_arrow_left.png", 38, 36 },
+        { "backup_arrow_right.png", 40, 32 },
+        { "restore_arrow_left.png", 40, 32 },
+        { "restore_arrow_right.png", 38, 36 },
+    };
+    pictures.insert (pictures.end(), std::begin (patchPage), std::end (patchPage));
 
     return pictures;
 }

@@ -7,6 +7,7 @@
 #include "EditorPictures.h"
 #include "EffectPoolPictures.h"
 #include "NavBarPictures.h"
+#include "PatchPagePictures.h"
 #include "ShellPictures.h"
 #include "TunerPictures.h"
 
@@ -77,6 +78,8 @@ int main (int argc, char** argv)
     for (auto& picture : tunerPictures())
         known.emplace (picture.fileName, picture);
     for (auto& picture : effectPoolPictures())
+        known.emplace (picture.fileName, picture);
+    for (auto& picture : patchPagePictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;
