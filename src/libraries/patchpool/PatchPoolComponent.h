@@ -7,11 +7,14 @@
 #include "controller/PatchCompatibility.h"
 #include "controller/PatchStorage.h"
 #include "controller/TonewrightDeviceDelegate.h"
+#include "libraries/store/PoolIndexStore.h"
+#include "libraries/undo/PoolTempFolder.h"
 #include "libraries/undo/Serializable.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -34,6 +37,14 @@ class PatchPoolItem;
     SerializeAction, so an undo from anywhere rewrites the index. Deleted files wait in the data
     root's "Temp" for an undo; the pool deletes that folder when it goes, and moves back, when it is
     made, every file the index lists that is found only there.
+
+    Names: a file name made from a patch or group name is one plain name (makePlainName), checked to
+    lie in its folder; the node's "name" keeps the text as it was. Imports and the migration read only
+    ".vpch" files that load; an older version's folders lose only the files that were stored.
+
+    Failures the user sees: a backup that could not keep every patch, and a restore that could not
+    write every slot, say which (a message with OK). "Restoring backup..." closes on
+    patchListChanged, at the end of the restore's pass, or as soon as the device leaves Connected.
 
     Message thread only; the device callbacks hand their work over (MessageThreadHandOver) and read
     the controller afresh there.
@@ -113,6 +124,20 @@ public:
     /** The clock that names files and backups; tests fix it. */
     void setClock (std::function<juce::Time()> clock);
 
+    /** The device slots the last restore could not write, and those the last backup left out; empty
+        when all went. */
+    const std::vector<uint32_t>& getLastRestoreFailures() const { return lastRestoreFailures; }
+    const std::vector<uint32_t>& getLastBackupFailures() const { return lastBackupFailures; }
+    bool isRestoringBackup() const { return restoringBackup; }
+    /** "Restoring backup..." while it is up; the last failure message while it is up. */
+    juce::DialogWindow* getRestoreMessage() const { return restoreMessage.getComponent(); }
+    juce::DialogWindow* getFailureMessage() const { return failureMessage.getComponent(); }
+
+    /** Where the index lives and how it was found when the pool was made. */
+    const PoolIndexStore& getIndexStore() const { return store; }
+    /** Where deleted files wait for an undo (the data root's "Temp"). */
+    const PoolTempFolder& getTempFolder() const { return temp; }
+
     juce::TreeView& getTreeView() { return treeView; }
     PatchPoolItem* getRootItem() const { return rootItem.get(); }
     juce::ValueTree getRootNode() const;
@@ -134,6 +159,31 @@ public:
     void patchListChanged() override;
 
 private:
+    class StateWatch;
+
+    static PoolIndexStore::Schema schema();
+    juce::ValueTree rebuildFromFiles() const;
+    void recoverFromTemp();
+    void migrateOlderVersion();
+
+    /** The node's file in "Patches"; an invalid File for a "filename" that is not one plain name. */
+    static juce::File fileOfNode (const juce::ValueTree& node);
+    static juce::File writePatchFileAt (const DevicePatch& patch, const juce::File& folder,
+                                        const juce::String& prefix, juce::int64 milliseconds, bool addTime);
+    bool storePatch (const DevicePatch& patch, juce::ValueTree& parent, int index, int slot);
+    /** addPatchGroup's work: whether each patch was stored. A backup of the device records each
+        patch's slot and says what it left out. */
+    std::vector<bool> addPatches (const std::vector<DevicePatch>& patches, int index, bool isBackup,
+                                  juce::String& groupName, bool fromDevice);
+    /** importPatchFiles' work: the files whose patches were stored. */
+    std::vector<juce::File> importFiles (const juce::StringArray& paths, const juce::String& groupName,
+                                         bool isBackup);
+
+    void closeRestoreMessage();
+    void restoreFinished (int serial, std::vector<uint32_t> failedSlots, bool neverStarted);
+    void restoreStateChanged();
+    void showFailure (const juce::String& message);
+
     DeviceStatus& status;
     PatchStorage& storage;
     PatchCompatibility& compatibility;
@@ -143,6 +193,15 @@ private:
     std::unique_ptr<PatchPoolItem> rootItem;
     bool restoringBackup = false;
     std::function<juce::Time()> clock;
+
+    PoolIndexStore store;
+    PoolTempFolder temp;
+    juce::Component::SafePointer<juce::DialogWindow> restoreMessage;
+    juce::Component::SafePointer<juce::DialogWindow> failureMessage;
+    int restoreSerial = 0;
+    std::vector<uint32_t> lastRestoreFailures;
+    std::vector<uint32_t> lastBackupFailures;
+    std::unique_ptr<StateWatch> stateWatch;
 
     MessageThreadHandOver handOver{ *this };
 

@@ -8,6 +8,20 @@ WritePatchesToDeviceUndoAction::WritePatchesToDeviceUndoAction (PatchStorage& s,
     , patchFiles (std::move (files))
     , startSlot (first)
 {
+    for (size_t i = 0; i < patchFiles.size(); ++i)
+        slots.push_back (startSlot + (uint32_t) i);
+}
+
+WritePatchesToDeviceUndoAction::WritePatchesToDeviceUndoAction (PatchStorage& s,
+                                                                std::vector<juce::File> files,
+                                                                std::vector<uint32_t> targetSlots,
+                                                                PatchStorage::PatchWriteCompletion done)
+    : storage (s)
+    , patchFiles (std::move (files))
+    , startSlot (targetSlots.empty() ? 0 : targetSlots.front())
+    , slots (std::move (targetSlots))
+    , completion (std::move (done))
+{
 }
 
 bool WritePatchesToDeviceUndoAction::perform()
@@ -16,22 +30,28 @@ bool WritePatchesToDeviceUndoAction::perform()
     if (!storage.isConnected())
         return false;
     auto patches = storage.getDevicePatches();
-    if ((uint64_t) startSlot + patchFiles.size() > patches.size())
+    if (slots.size() != patchFiles.size())
         return false;
+    std::vector<bool> taken (patches.size(), false);
+    for (const auto slot : slots)
+    {
+        if (slot >= patches.size() || taken[slot])
+            return false;
+        taken[slot] = true;
+    }
 
     std::vector<DevicePatch> replaced;
-    std::vector<unsigned int> slots;
-    for (size_t i = 0; i < patchFiles.size(); ++i)
+    std::vector<unsigned int> targets;
+    for (const auto slot : slots)
     {
-        const auto slot = startSlot + (uint32_t) i;
-        replaced.push_back (std::move (patches[slot]));
-        slots.push_back (slot);
+        replaced.push_back (patches[slot]);
+        targets.push_back (slot);
     }
 
     auto files = patchFiles;
     try
     {
-        storage.WritePatch (files, std::move (slots));
+        storage.WritePatch (files, std::move (targets), completion);
     }
     catch (const std::exception&)
     {
