@@ -53,7 +53,9 @@
     /* Effect pedal: the parameter columns after a knob change of a looper or running player */              \
     X (pedalShowValuesMs, 2000)                                                                              \
     /* Effect picker: how often it checks that its slot still starts a unit */                               \
-    X (pickerCheckMs, 500)
+    X (pickerCheckMs, 500)                                                                                   \
+    /* Patch list: the editor page handles a key press only this long after the last one handled */          \
+    X (patchListKeyIntervalMs, 2001)
 
 /**
     The one table of the system's fixed waits and time-outs.

@@ -20,6 +20,7 @@
 #include "controller/IrSlotList.h"
 #include "controller/PatchCompatibility.h"
 #include "controller/PatchSaving.h"
+#include "controller/PatchSelection.h"
 #include "controller/PatchSnapshots.h"
 #include "controller/PatchStorage.h"
 #include "controller/PatchWriteOutcome.h"
@@ -97,7 +98,9 @@ class TW : public VornDevice,
            public PatchCompatibility,
            // The effect picker and the tuner displays
            public EffectTypeChoice,
-           public TunerReadings
+           public TunerReadings,
+           // The patch list
+           public PatchSelection
 {
 public:
     /** The device file names travel in a 13-byte field that ends in a zero. */
@@ -417,7 +420,7 @@ public:
 
     /** Puts the unedited copy back into the patch list at its index, when it holds a patch and its index
         is inside the list, then tells the views (editingPatchRestored). Nothing is sent to the device. */
-    void ResetCurrentPatchToUnedited();
+    void ResetCurrentPatchToUnedited() override;
 
     /** Makes the patch at index the editing patch because the device selected it: drops the edits of
         the patch left when auto-save is off, then, for another patch, has the device dump it on a
@@ -474,11 +477,18 @@ public:
         (unless alreadySelected) and has it dumped (selectEditingPatch), then makes it the editing index
         and clears the pending index. The patch already being edited, without import and without a
         pending reselection, only tells editingPatchChanged. */
-    void SelectEditingPatch (const DevicePatch& patch, bool import, bool alreadySelected);
+    void SelectEditingPatch (const DevicePatch& patch, bool import, bool alreadySelected) override;
 
     /** Auditions the patch: "Patch Select" with its data packed to the patch data size and the CRC,
         queued; remembered as the audition index. */
-    void selectPatch (const DevicePatch& patch);
+    void selectPatch (const DevicePatch& patch) override;
+
+    // What the patch list reads and sets through PatchSelection (TWPatchEditing.cpp; the auto-save
+    // setting in TWGlobalParams.cpp)
+    int getEditingPatchIndex() const override;
+    bool isAutoSaveOn() const override;
+    void setForceReselect() override;
+    int getPatchesPerGroup() const override;
 
     /** The slot position of the unit in the editing patch (the unit itself without one). */
     uint8_t getUnitSlotPosition (uint8_t unit, bool embeddedLayout) const;
@@ -546,7 +556,7 @@ public:
     /** Whether the editing patch differs from its unedited copy in what the device plays: the name,
         units, ids and patch values 0 to 8, 14 to 18 and 20 to 24 (not the comment). Only while edits
         are compared, and, on a device that is not embedded, while the editor page is shown. */
-    bool isEditingPatchModified() const;
+    bool isEditingPatchModified() const override;
 
     /** The patch's record against the device's patch record by isVersionCompatible. */
     bool isPatchCompatible (const DevicePatch& patch) const override;

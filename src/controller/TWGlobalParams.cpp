@@ -128,3 +128,8 @@ void TW::SetGlobalParam (uint8_t id, uint32_t value)
     withModel ([id, value] (ControllerModel& m) { m.globals.store (id, value); });
     sendPatchParam (module, id, value, true, true);
 }
+
+bool TW::isAutoSaveOn() const
+{
+    return withModel ([] (const ControllerModel& m) { return m.globals.autoSave; });
+}

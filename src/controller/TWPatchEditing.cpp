@@ -432,3 +432,21 @@ void TW::selectPatch (const DevicePatch& patch)
     appendUInt32As7Bit (request.data, crc);
     sendCommand (request);
 }
+
+// What the patch list reads and sets through PatchSelection
+
+int TW::getEditingPatchIndex() const
+{
+    return withModel ([] (const ControllerModel& m) { return (int) m.patchBank.editingIndex; });
+}
+
+void TW::setForceReselect()
+{
+    withModel ([] (ControllerModel& m) { m.reselect = true; });
+}
+
+int TW::getPatchesPerGroup() const
+{
+    const auto perPage = withModel ([] (const ControllerModel& m) { return m.patchBank.patchesPerPage; });
+    return std::max (1, (int) perPage);
+}

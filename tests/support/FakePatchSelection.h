@@ -33,6 +33,17 @@ public:
     void setForceReselect() override { record ("setForceReselect"); }
     int getPatchesPerGroup() const override { return patchesPerGroup; }
 
+    /** The answers and the record of a new fake. */
+    void reset()
+    {
+        std::lock_guard<std::mutex> hold (lock);
+        calls.clear();
+        editingIndex = -1;
+        modified = false;
+        autoSave = false;
+        patchesPerGroup = 4;
+    }
+
     std::vector<std::string> getCalls() const
     {
         std::lock_guard<std::mutex> hold (lock);
