@@ -62,12 +62,18 @@ void launchDialog (std::unique_ptr<juce::Component> content, const juce::String&
     options.dialogTitle = title;
     options.dialogBackgroundColour = dialogBackground;
     options.useNativeTitleBar = false;
+    options.escapeKeyTriggersCloseButton = true;
     options.content.setOwned (content.release());
 
     if (auto* window = options.launchAsync())
     {
+        // The close button is only hidden: asking for other title-bar buttons would put the window
+        // back on the desktop, and a modal window that stops showing is dismissed.
+        if (auto* close = window->getCloseButton())
+            close->setVisible (false);
         window->setTitleBarHeight (24);
-        window->setTitleBarButtonsRequired (0, false);
+        // The thinner title bar must not grow the content.
+        window->setContentComponentSize (width, height);
         // Waited for through the callback, not a nested loop, so the caller's thread keeps running
         // the message loop as everywhere else.
         juce::ModalComponentManager::getInstance()->attachCallback (
