@@ -6,9 +6,11 @@
 #include "constants/AppGlobals.h"
 #include "constants/SettingsKeys.h"
 #include "constants/Utilities.h"
+#include "controller/TW.h"
 #include "pages/base/PlaceholderPage.h"
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "pages/effect/EffectPageComponent.h"
+#include "pages/patch/PatchPageComponent.h"
 
 namespace
 {
@@ -29,7 +31,9 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
     , server (serverConnection)
     , navBar (deviceStatus, connectionControl, serverConnection)
     , effectPage (std::make_unique<EffectPageComponent> (deviceStatus, effects))
-    , patchPage (std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
+    , patchPage (std::make_unique<PatchPageComponent> (deviceStatus, *TW::getInstance(), *TW::getInstance(),
+                                                       *TW::getInstance(), *TW::getInstance(),
+                                                       currentModelName))
     , editorPage (std::make_unique<EditorPlaceholderPage> (deviceStatus))
     , newsPage (std::make_unique<PlaceholderPage> ("News", deviceStatus))
     , irPage (std::make_unique<PlaceholderPage> ("IR", deviceStatus))
