@@ -2,12 +2,15 @@
 // "Backup All" and "Restore All" with the pool's selection and focus, the backup itself, rows dragged
 // out of the window, and the history cleared when the page goes.
 
+#include "DesktopHelper.h"
 #include "GuiTestHelpers.h"
+#include "RealControllerFixture.h"
 #include "app/MainWindow.h"
 #include "catalogue/formats/PatchData.h"
 #include "libraries/patchpool/PatchPoolItem.h"
 #include "libraries/undo/UndoHistory.h"
 #include "pages/patch/PatchPageComponent.h"
+#include "support/DeviceProfiles.h"
 #include "support/FakeDeviceController.h"
 #include "support/FakePatchCompatibility.h"
 #include "support/FakePatchSaving.h"
@@ -325,4 +328,104 @@ TEST_F (PatchPageTest, ThePageClearsTheHistoryWhenItGoes)
     ASSERT_TRUE (getUndoManager()->canUndo());
     page.reset();
     EXPECT_FALSE (getUndoManager()->canUndo());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Against the simulated device
+
+namespace
+{
+class PatchPageDeviceTest : public RealControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        RealControllerTest::SetUp();
+        MainWindow::installLookAndFeel();
+        getUndoManager()->clearUndoHistory();
+        // The simulated device's patches are of the embedded generation: that profile takes them.
+        auto large = DeviceProfiles::embedded();
+        large.patchCount = 100;
+        useProfile (large);
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        pumpFor (20);
+        getUndoManager()->clearUndoHistory();
+        RealControllerTest::TearDown();
+    }
+
+    /** How many patch data messages the device received since the last clear. */
+    size_t patchWrites() const
+    {
+        size_t count = 0;
+        for (const auto& message : device.received())
+        {
+            const auto& m = message.bytes;
+            if (m.size() > 13 && m[0] == 0xF0 && m[4] == 0x45)
+                ++count;
+        }
+        return count;
+    }
+};
+} // namespace
+
+TEST_F (PatchPageDeviceTest, BackupAllAndRestoreAllGoThroughTheDeviceAndComeBackWithOneUndo)
+{
+    startServer();
+    PatchPageComponent page (*controller, *controller, *controller, *controller, *controller, *controller);
+    page.setBounds (100, 100, 1000, 600);
+    page.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    page.setVisible (true);
+    connectDevice();
+    ASSERT_TRUE (pumpUntil ([&] { return page.getBackupButton().isEnabled(); }));
+    ASSERT_EQ (controller->getDevicePatches().size(), 100u);
+    auto& pool = page.getPatchPool();
+    const auto root = pool.getRootNode();
+
+    // One backup group of 100 files; one undo takes group and files away.
+    page.buttonClicked (&page.getBackupButton());
+    ASSERT_EQ (root.getNumChildren(), 1);
+    auto group = root.getChild (0);
+    ASSERT_EQ (group.getNumChildren(), 100);
+    std::vector<juce::File> files;
+    for (const auto& node : group)
+        files.push_back (
+            PatchPoolComponent::getPatchesDirectory().getChildFile (node["filename"].toString()));
+    EXPECT_TRUE (
+        std::all_of (files.begin(), files.end(), [] (const juce::File& f) { return f.existsAsFile(); }));
+    getUndoManager()->undo();
+    EXPECT_EQ (root.getNumChildren(), 0);
+    EXPECT_TRUE (
+        std::none_of (files.begin(), files.end(), [] (const juce::File& f) { return f.existsAsFile(); }));
+
+    // Backed up again and restored from the button the page swaps in.
+    page.buttonClicked (&page.getBackupButton());
+    ASSERT_EQ (root.getNumChildren(), 1);
+    group = root.getChild (0);
+    pool.getTreeView().grabKeyboardFocus();
+    PatchPoolItem::findItemFor (pool.getTreeView(), group)->setSelected (true, true);
+    ASSERT_TRUE (pumpUntil ([&] { return page.getRestoreButton().isVisible(); }));
+    ASSERT_TRUE (device.waitForIdle());
+    device.clearReceived();
+
+    page.buttonClicked (&page.getRestoreButton());
+    EXPECT_NE (pool.getRestoreMessage(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return pool.getRestoreMessage() == nullptr; }, 60000));
+    ASSERT_TRUE (device.waitForIdle());
+    EXPECT_EQ (patchWrites(), 100u);
+    EXPECT_TRUE (pool.getLastRestoreFailures().empty())
+        << pool.getLastRestoreFailures().size() << " "
+        << (pool.getFailureMessage() != nullptr
+                ? DesktopHelper::textsOf (*pool.getFailureMessage()).joinIntoString ("|")
+                : "");
+
+    // One undo writes the replaced patches back.
+    device.clearReceived();
+    ASSERT_TRUE (getUndoManager()->canUndo());
+    getUndoManager()->undo();
+    ASSERT_TRUE (pumpUntil ([&] { return patchWrites() >= 100u; }, 60000));
+    EXPECT_EQ (patchWrites(), 100u);
 }

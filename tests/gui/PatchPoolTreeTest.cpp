@@ -612,3 +612,26 @@ TEST_F (PatchPoolTreeTest, TheTreeHasItsLookAndTheDeleteKeyDoesNothing)
     EXPECT_GT (countPixelsNear (image, { 0, 0, 320, 30 }, juce::Colour (54, 66, 79), 4), 320 * 10);
     EXPECT_FALSE (inkBounds (image, { 0, 0, 320, 30 }, juce::Colour (54, 66, 79)).isEmpty());
 }
+
+TEST_F (PatchPoolTreeTest, AGroupNamedDotDotIsDraggedOutInsideTheTempFolder)
+{
+    makePool();
+    auto group = addGroup ({ "A/B", "C" });
+    // The rename filter lets ".." through, and archives name groups too.
+    group.setProperty ("name", "..", nullptr);
+    select ({ group });
+
+    juce::StringArray files;
+    bool canMove = false;
+    ASSERT_TRUE (pool->shouldDropFilesWhenDraggedExternally (
+        juce::DragAndDropTarget::SourceDetails (juce::var ("PatchPoolGroup"), nullptr, {}), files, canMove));
+    ASSERT_EQ (files.size(), 1);
+    const juce::File folder (files[0]);
+    const auto temp = PatchPoolComponent::getPatchesDirectory().getChildFile ("Temp");
+    EXPECT_EQ (folder.getParentDirectory(), temp);
+    EXPECT_NE (folder, PatchPoolComponent::getPatchesDirectory());
+    EXPECT_TRUE (folder.isDirectory());
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        EXPECT_EQ (f.getParentDirectory(), folder) << f.getFullPathName();
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
