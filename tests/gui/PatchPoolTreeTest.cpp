@@ -289,6 +289,7 @@ TEST_F (PatchPoolTreeTest, MovesLandWhereTheMarkSaysAndCarryTheirPatches)
     // One undo takes back the last move whole, the emptied group with it.
     getUndoManager()->undo();
     EXPECT_EQ (shape (root()), secondName + "[E F] " + firstName + "[B C A D] Solo");
+    EXPECT_EQ (shape (indexOnDisk()), shape (root()));
 }
 
 TEST_F (PatchPoolTreeTest, AGroupIsNeverMovedIntoItself)

@@ -2,6 +2,7 @@
 
 #include "catalogue/formats/PatchData.h"
 #include "libraries/patchpool/PatchPoolComponent.h"
+#include "libraries/undo/SerializeAction.h"
 
 namespace
 {
@@ -86,6 +87,8 @@ void PatchPoolItem::itemDropped (const juce::DragAndDropTarget::SourceDetails& d
         auto* pool = owner;
         const auto nodes = pool->getSelectedTrees();
         undoManager->beginNewTransaction();
+        // Undone last, so that an undo from anywhere rewrites the index from the restored tree.
+        undoManager->perform (new SerializeAction (*pool));
         moveItems (pool->getTreeView(), nodes, tree, insertIndex, undoManager);
         pool->removeEmptyGroups (pool->getRootItem());
         pool->serialize();
