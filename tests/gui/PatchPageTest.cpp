@@ -304,6 +304,35 @@ TEST_F (PatchPageTest, RowsDraggedOutBecomePatchFilesInsideTheTempFolder)
     }
 }
 
+TEST_F (PatchPageTest, RowsWhoseFilesCannotBeWrittenOfferNothing)
+{
+    makePage();
+    changeState (DeviceState::Connected);
+    // Patches without data: no file can be written for them.
+    std::vector<DevicePatch> empty (10);
+    for (uint32_t i = 0; i < 10; ++i)
+    {
+        empty[i].index = i;
+        empty[i].name = "E" + std::to_string (i);
+    }
+    ASSERT_TRUE (storage.replaceDevicePatches (empty));
+    auto& list = page->getPatchList();
+    list.refreshRows();
+
+    for (const std::vector<int>& rows : { std::vector<int>{ 1 }, std::vector<int>{ 1, 2, 3 } })
+    {
+        SCOPED_TRACE (rows.size());
+        list.deselectAllRows();
+        for (int row : rows)
+            list.selectRow (row, false, false);
+        juce::StringArray files;
+        bool canMove = false;
+        page->shouldDropFilesWhenDraggedExternally (
+            juce::DragAndDropTarget::SourceDetails (juce::var ("PatchListRows"), &list, {}), files, canMove);
+        EXPECT_TRUE (files.isEmpty()) << files.joinIntoString (", ");
+    }
+}
+
 TEST_F (PatchPageTest, IncompatibleAndIncompletePatchesShowConnected)
 {
     makePage();

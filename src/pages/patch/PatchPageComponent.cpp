@@ -180,11 +180,20 @@ bool PatchPageComponent::shouldDropFilesWhenDraggedExternally (const juce::DragA
         const auto folder = temp.getChildFile ("New Patch Group " + clock().formatted ("%Y%m%d %H-%M-%S"));
         folder.createDirectory();
 
+        bool anyWritten = false;
         for (int k = 1; k <= rows.size(); ++k)
+        {
             if (const auto* patch = patchOf (rows[k - 1]))
-                PatchPoolComponent::writePatchFile (*patch, folder, false, juce::String (k) + " - ");
+            {
+                const auto file =
+                    PatchPoolComponent::writePatchFile (*patch, folder, false, juce::String (k) + " - ");
+                anyWritten = file.existsAsFile() || anyWritten;
+            }
+        }
 
-        files.add (folder.getFullPathName());
+        // A folder with nothing in it is not offered.
+        if (anyWritten)
+            files.add (folder.getFullPathName());
     }
 
     canMoveFiles = true;
