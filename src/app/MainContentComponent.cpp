@@ -6,11 +6,9 @@
 #include "constants/AppGlobals.h"
 #include "constants/SettingsKeys.h"
 #include "constants/Utilities.h"
-#include "controller/TW.h"
 #include "pages/base/PlaceholderPage.h"
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "pages/effect/EffectPageComponent.h"
-#include "pages/patch/PatchPageComponent.h"
 
 namespace
 {
@@ -23,7 +21,8 @@ void commandStatusChanged()
 MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, ConnectionControl& connectionControl,
                                             GlobalSettings& globalSettings,
                                             CurrentModelName& currentModelName,
-                                            ServerConnection& serverConnection, EffectLibrary& effects)
+                                            ServerConnection& serverConnection, EffectLibrary& effects,
+                                            std::unique_ptr<PageComponent> patch)
     : status (deviceStatus)
     , connection (connectionControl)
     , settings (globalSettings)
@@ -31,9 +30,8 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
     , server (serverConnection)
     , navBar (deviceStatus, connectionControl, serverConnection)
     , effectPage (std::make_unique<EffectPageComponent> (deviceStatus, effects))
-    , patchPage (std::make_unique<PatchPageComponent> (deviceStatus, *TW::getInstance(), *TW::getInstance(),
-                                                       *TW::getInstance(), *TW::getInstance(),
-                                                       currentModelName))
+    , patchPage (patch != nullptr ? std::move (patch)
+                                  : std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
     , editorPage (std::make_unique<EditorPlaceholderPage> (deviceStatus))
     , newsPage (std::make_unique<PlaceholderPage> ("News", deviceStatus))
     , irPage (std::make_unique<PlaceholderPage> ("IR", deviceStatus))

@@ -63,9 +63,11 @@ public:
     static constexpr const char* applicationName = "VORN Tonewright";
 
     /** The settings and the model name are for the dialogs the commands open; every reference must
-        outlive the content and the dialogs it opened. */
+        outlive the content and the dialogs it opened. The patch page is the one given, or a stand-in
+        that only paints the device screen. */
     MainContentComponent (DeviceStatus& status, ConnectionControl& connection, GlobalSettings& settings,
-                          CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects);
+                          CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects,
+                          std::unique_ptr<PageComponent> patch = {});
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */

@@ -6,6 +6,7 @@
 #include "catalogue/server/ServerConnection.h"
 #include "constants/AppGlobals.h"
 #include "controller/TW.h"
+#include "pages/patch/PatchPageComponent.h"
 
 namespace
 {
@@ -42,8 +43,11 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
     if (content == nullptr)
     {
         auto& controller = *TW::getInstance();
+        auto patchPage = std::make_unique<PatchPageComponent> (controller, controller, controller, controller,
+                                                               controller, controller);
         content = std::make_unique<MainContentComponent> (controller, controller, controller, controller,
-                                                          ServerConnection::getInstance(), controller);
+                                                          ServerConnection::getInstance(), controller,
+                                                          std::move (patchPage));
     }
     content->setMainWindow (this);
     setContentOwned (content.release(), true);

@@ -4,6 +4,7 @@
 
 #include "DesktopHelper.h"
 #include "GuiTestHelpers.h"
+#include "MainContentFixture.h"
 #include "RealControllerFixture.h"
 #include "app/MainWindow.h"
 #include "catalogue/formats/PatchData.h"
@@ -457,4 +458,30 @@ TEST_F (PatchPageDeviceTest, BackupAllAndRestoreAllGoThroughTheDeviceAndComeBack
     getUndoManager()->undo();
     ASSERT_TRUE (pumpUntil ([&] { return patchWrites() >= 100u; }, 60000));
     EXPECT_EQ (patchWrites(), 100u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// In the main content
+
+namespace
+{
+class PatchPageContentTest : public MainContentFixture
+{
+protected:
+    FakePatchStorage storage;
+    FakePatchSaving saving;
+    FakePatchSelection selection;
+    FakePatchCompatibility compatibility;
+};
+} // namespace
+
+TEST_F (PatchPageContentTest, TheContentShowsThePatchPageItIsGiven)
+{
+    auto page =
+        std::make_unique<PatchPageComponent> (fake, storage, saving, selection, compatibility, compatibility);
+    auto* given = page.get();
+    content = std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects,
+                                                      std::move (page));
+    EXPECT_EQ (content->getPage (NavBarComponent::patchPage), given);
+    EXPECT_EQ (given->getHeight(), content->getHeight() - MainContentComponent::barHeight);
 }
