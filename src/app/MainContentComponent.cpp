@@ -25,7 +25,8 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
                                             CurrentModelName& currentModelName,
                                             ServerConnection& serverConnection, EffectLibrary& effects,
                                             std::unique_ptr<EditorPageBase> editor,
-                                            ImpulseResponseSlots* impulseResponses)
+                                            ImpulseResponseSlots* impulseResponses,
+                                            std::unique_ptr<PageComponent> patch)
     : status (deviceStatus)
     , connection (connectionControl)
     , settings (globalSettings)
@@ -33,7 +34,8 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
     , server (serverConnection)
     , navBar (deviceStatus, connectionControl, serverConnection)
     , effectPage (std::make_unique<EffectPageComponent> (deviceStatus, effects))
-    , patchPage (std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
+    , patchPage (patch != nullptr ? std::move (patch)
+                                  : std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
     , editorPage (editor != nullptr ? std::move (editor)
                                     : std::make_unique<EditorPlaceholderPage> (deviceStatus))
     // The Patch Pool comes with the patch page; until then archives import nothing.

@@ -65,11 +65,13 @@ public:
 
     /** The settings and the model name are for the dialogs the commands open; every reference must
         outlive the content and the dialogs it opened. The editor page is the one given, or a stand-in
-        that only paints the device screen; without the IR slots the IR tab shows such a stand-in. */
+        that only paints the device screen; without the IR slots the IR tab shows such a stand-in, and
+        the patch page is the one given or such a stand-in. */
     MainContentComponent (DeviceStatus& status, ConnectionControl& connection, GlobalSettings& settings,
                           CurrentModelName& modelName, ServerConnection& server, EffectLibrary& effects,
                           std::unique_ptr<EditorPageBase> editor = {},
-                          ImpulseResponseSlots* impulseResponses = nullptr);
+                          ImpulseResponseSlots* impulseResponses = nullptr,
+                          std::unique_ptr<PageComponent> patch = {});
     ~MainContentComponent() override;
 
     /** Set by the window right after construction; not owned. */

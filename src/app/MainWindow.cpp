@@ -7,6 +7,7 @@
 #include "constants/AppGlobals.h"
 #include "controller/TW.h"
 #include "pages/editor/EditorPageComponent.h"
+#include "pages/patch/PatchPageComponent.h"
 
 namespace
 {
@@ -53,9 +54,12 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
         auto editorPage = std::make_unique<EditorPageComponent> (
             EditorPageComponent::Controllers{ controller, controller, controller, controller, controller,
                                               controller, controller, controller, controller });
+        auto patchPage = std::make_unique<PatchPageComponent> (controller, controller, controller, controller,
+                                                               controller, controller);
         content = std::make_unique<MainContentComponent> (controller, controller, controller, controller,
                                                           ServerConnection::getInstance(), controller,
-                                                          std::move (editorPage), &controller);
+                                                          std::move (editorPage), &controller,
+                                                          std::move (patchPage));
     }
     content->setMainWindow (this);
     setContentOwned (content.release(), true);

@@ -139,6 +139,15 @@ std::vector<Expected> expectedPictures()
     pictures.push_back ({ "editor_header_light.png", 1718, 168 });
     pictures.push_back ({ "editor_header_black.png", 1718, 168 });
 
+    // The patch page's arrows.
+    const Expected patchPage[] = {
+        { "backup_arrow_left.png", 38, 36 },
+        { "backup_arrow_right.png", 40, 32 },
+        { "restore_arrow_left.png", 40, 32 },
+        { "restore_arrow_right.png", 38, 36 },
+    };
+    pictures.insert (pictures.end(), std::begin (patchPage), std::end (patchPage));
+
     return pictures;
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "EffectPoolPictures.h"
 #include "IRPagePictures.h"
 #include "NavBarPictures.h"
+#include "PatchPagePictures.h"
 #include "ShellPictures.h"
 #include "TunerPictures.h"
 
@@ -85,6 +86,9 @@ int main (int argc, char** argv)
         known.emplace (picture.fileName, picture);
     // The IR page
     for (auto& picture : irPagePictures())
+        known.emplace (picture.fileName, picture);
+    // The patch page
+    for (auto& picture : patchPagePictures())
         known.emplace (picture.fileName, picture);
 
     int failures = 0;

@@ -57,8 +57,14 @@ public:
     void showPopupMenu();
     void menuItemChosen (int result);
     static void menuCallback (int result, PatchPoolItem* item);
+    /** The four menu items, enabled as the device, the pool's chosen slot and the history allow. */
+    juce::PopupMenu makePopupMenu() const;
+    /** The row of the view that shows the node, or null when none does (a closed group's child). */
+    static PatchPoolItem* findItemFor (juce::TreeView& view, const juce::ValueTree& node);
 
-    /** The properties dialog of the row: a group's name, or a patch's name and comment. */
+    /** The properties dialog of the row: a group's name, or a patch's name and comment. Returns at
+        once; a confirmed patch dialog rewrites the file and renames the node as one undo step. A
+        patch whose file does not read opens nothing, so its file is never overwritten. */
     void showProperties();
 
     bool mightContainSubItems() override;
