@@ -9,14 +9,24 @@
 #include "pages/base/PlaceholderPage.h"
 #include "pages/editor/EditorPlaceholderPage.h"
 #include "pages/effect/EffectPageComponent.h"
-#include "pages/news/NewsPageComponent.h"
 #include "pages/ir/IRPageComponent.h"
+#include "pages/news/NewsPageComponent.h"
+#include "pages/patch/PatchPageComponent.h"
 
 namespace
 {
 void commandStatusChanged()
 {
     getCommandManager()->commandStatusChanged();
+}
+} // namespace
+
+namespace
+{
+PatchPoolComponent* patchPoolOf (PageComponent& page)
+{
+    auto* patch = dynamic_cast<PatchPageComponent*> (&page);
+    return patch != nullptr ? &patch->getPatchPool() : nullptr;
 }
 } // namespace
 
@@ -38,10 +48,12 @@ MainContentComponent::MainContentComponent (DeviceStatus& deviceStatus, Connecti
                                   : std::make_unique<PlaceholderPage> ("Patch", deviceStatus))
     , editorPage (editor != nullptr ? std::move (editor)
                                     : std::make_unique<EditorPlaceholderPage> (deviceStatus))
-    // The Patch Pool comes with the patch page; until then archives import nothing.
-    , newsPage (std::make_unique<NewsPageComponent> (deviceStatus, serverConnection, nullptr))
+    // Archives from the news page go into the patch page's Patch Pool; the stand-in has none.
+    , newsPage (
+          std::make_unique<NewsPageComponent> (deviceStatus, serverConnection, patchPoolOf (*patchPage)))
     , irPage (impulseResponses != nullptr
-                  ? std::unique_ptr<PageComponent> (std::make_unique<IRPageComponent> (deviceStatus, *impulseResponses))
+                  ? std::unique_ptr<PageComponent> (
+                        std::make_unique<IRPageComponent> (deviceStatus, *impulseResponses))
                   : std::make_unique<PlaceholderPage> ("IR", deviceStatus))
 {
     addAndMakeVisible (navBar);

@@ -56,10 +56,9 @@ MainWindow::MainWindow (const juce::String& name, std::unique_ptr<MainContentCom
                                               controller, controller, controller, controller });
         auto patchPage = std::make_unique<PatchPageComponent> (controller, controller, controller, controller,
                                                                controller, controller);
-        content = std::make_unique<MainContentComponent> (controller, controller, controller, controller,
-                                                          ServerConnection::getInstance(), controller,
-                                                          std::move (editorPage), &controller,
-                                                          std::move (patchPage));
+        content = std::make_unique<MainContentComponent> (
+            controller, controller, controller, controller, ServerConnection::getInstance(), controller,
+            std::move (editorPage), &controller, std::move (patchPage));
     }
     content->setMainWindow (this);
     setContentOwned (content.release(), true);

@@ -741,8 +741,8 @@ protected:
 
 TEST_F (IRPageInContentTest, TheIrTabShowsTheIrPageWhenTheSlotsAreGiven)
 {
-    content =
-        std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects, nullptr, &irSlots);
+    content = std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects,
+                                                      nullptr, &irSlots);
     EXPECT_NE (dynamic_cast<IRPageComponent*> (content->getPage (NavBarComponent::irPage)), nullptr);
 
     content = newContent();

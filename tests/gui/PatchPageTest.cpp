@@ -10,6 +10,7 @@
 #include "catalogue/formats/PatchData.h"
 #include "libraries/patchpool/PatchPoolItem.h"
 #include "libraries/undo/UndoHistory.h"
+#include "pages/news/NewsPageComponent.h"
 #include "pages/patch/PatchPageComponent.h"
 #include "support/DeviceProfiles.h"
 #include "support/FakeDeviceController.h"
@@ -480,8 +481,13 @@ TEST_F (PatchPageContentTest, TheContentShowsThePatchPageItIsGiven)
     auto page =
         std::make_unique<PatchPageComponent> (fake, storage, saving, selection, compatibility, compatibility);
     auto* given = page.get();
-    content = std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects, nullptr,
-                                                      nullptr, std::move (page));
+    content = std::make_unique<MainContentComponent> (fake, fake, settings, settings, server, effects,
+                                                      nullptr, nullptr, std::move (page));
     EXPECT_EQ (content->getPage (NavBarComponent::patchPage), given);
     EXPECT_EQ (given->getHeight(), content->getHeight() - MainContentComponent::barHeight);
+
+    // Archives from the news page go into this page's pool.
+    auto* news = dynamic_cast<NewsPageComponent*> (content->getPage (NavBarComponent::newsPage));
+    ASSERT_NE (news, nullptr);
+    EXPECT_EQ (news->getBrowser().getPatchPool(), &given->getPatchPool());
 }

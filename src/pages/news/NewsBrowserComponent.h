@@ -37,6 +37,9 @@ class NewsBrowserComponent : public juce::Component
 {
 public:
     NewsBrowserComponent (ServerConnection& server, PatchPoolComponent* pool);
+
+    /** The Patch Pool that downloaded archives go into; null when there is none. */
+    PatchPoolComponent* getPatchPool() const { return pool; }
     ~NewsBrowserComponent() override;
 
     /** The start page for a "language" setting. */
