@@ -122,7 +122,12 @@ void AppScenario::screenshotEveryPage (const juce::String& tag)
                    juce::Rectangle<int> (0, MainContentComponent::barHeight, AppDriver::content().getWidth(),
                                          AppDriver::content().getHeight() - MainContentComponent::barHeight));
         // The bar is drawn over the whole width; the page below it is not the window's grey.
-        const auto inPage = window->getLocalPoint (shown, shown->getLocalBounds().getCentre());
+        // The news page's browser is a window of the web engine, which a snapshot does not hold:
+        // its navigation tree on the right is sampled instead.
+        const auto sample = page == NavBarComponent::newsPage
+                                ? juce::Point<int> (shown->getWidth() - 40, shown->getHeight() / 2)
+                                : shown->getLocalBounds().getCentre();
+        const auto inPage = window->getLocalPoint (shown, sample);
         EXPECT_FALSE (AppPictureChecks::coloursNear (image.getPixelAt (inPage.x, inPage.y),
                                                      juce::Colour (0xFFD3D3D3), 4))
             << names[page];

@@ -109,16 +109,20 @@ int runOneLaunch (int argc, char** argv)
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int result = juce::JUCEApplicationBase::main (argc, (const char**) argv);
 
-    // Nothing may be written outside the launch's user folders (JUCE's lock files and the desktop
-    // settings cache of the system's libraries aside).
+    // Nothing may be written outside the launch's user folders (JUCE's lock files and the caches of
+    // the system's libraries aside: the desktop settings and the web engine's).
     const auto home = TestEnvironment::home();
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     int strays = 0;
     for (const auto& entry : juce::RangedDirectoryIterator (home, true, "*", juce::File::findFiles,
                                                             juce::File::FollowSymlinks::no))
     {
         const auto file = entry.getFile();
         if (file.isAChildOf (world->userRoot()) || file.getFileName().startsWith (".juce") ||
-            file.isAChildOf (home.getChildFile (".cache/dconf")))
+            file.isAChildOf (home.getChildFile (".cache/dconf")) ||
+            // The web engine of the news page keeps its caches under the program's name.
+            file.isAChildOf (home.getChildFile (".cache").getChildFile (self.getFileName())) ||
+            file.isAChildOf (home.getChildFile (".local/share").getChildFile (self.getFileName())))
             continue;
         std::cout << "Written outside the user folders: " << file.getFullPathName() << std::endl;
         ++strays;

@@ -67,14 +67,16 @@ TEST_F (DeviceLaunch, OfflineStartConnectsFromTheCacheAndSaysNoConnectionOnce)
     AppDriver::snapshot (*dialog, "app-en-no-connection");
     EXPECT_NE (server.getStatus(), ServerStatus::Ready);
 
+    // Answered at once: the device's state changes close every modal box, this one too, so a
+    // later answer could find it gone.
+    MouseClickWhenShown answer ("No Connection", "OK");
+    EXPECT_TRUE (pumpUntil ([&] { return answer.hasClicked() || !bar.isNoConnectionOpen(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return !bar.isNoConnectionOpen(); }));
+
     // The cached lists start the device side all the same.
     ASSERT_TRUE (waitForConnected()) << "state " << (int) controller.getState();
     auto& list = effectPage().getEffectList();
     EXPECT_TRUE (pumpUntil ([&] { return list.getRows().size() == 1; }));
-
-    MouseClickWhenShown answer ("No Connection", "OK");
-    EXPECT_TRUE (pumpUntil ([&] { return answer.hasClicked(); }));
-    EXPECT_TRUE (pumpUntil ([&] { return !bar.isNoConnectionOpen(); }));
 
     // The server is looked at again now and then; it says so once only.
     int opened = 0;
