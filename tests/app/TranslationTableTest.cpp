@@ -187,11 +187,6 @@ std::set<juce::String> readKeys (const juce::File& file, juce::StringArray& badL
     return keys;
 }
 
-// Entries of the dialogs whose pages are still placeholders in this tree: no source writes them
-// yet, so they are not counted as unused. Once a source writes one it may leave this list.
-const std::set<juce::String> pendingEntries{ "Effect Type List", "Patch Group Properties", "Patch Properties",
-                                             "Save Changes" };
-
 juce::String listed (const std::set<juce::String>& texts)
 {
     juce::StringArray lines;
@@ -216,16 +211,8 @@ TEST (TranslationTable, EveryTranslatedLiteralHasAnEntryAndEveryEntryIsUsed)
         if (keys.count (text) == 0)
             missing.insert (text);
     for (const auto& key : keys)
-        if (sources.written.count (key) == 0 && pendingEntries.count (key) == 0)
+        if (sources.written.count (key) == 0)
             unused.insert (key);
-
-    std::set<juce::String> nowWritten;
-    for (const auto& key : pendingEntries)
-        if (sources.written.count (key) > 0)
-            nowWritten.insert (key);
-    if (!nowWritten.empty())
-        std::cout << "Pending entries that sources write now (they may leave the pending list):\n"
-                  << listed (nowWritten) << std::endl;
 
     EXPECT_TRUE (missing.empty()) << missing.size() << " translated texts without an entry:\n"
                                   << listed (missing);
