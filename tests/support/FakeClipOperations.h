@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RecordedCalls.h"
+
 #include "catalogue/effects/VfxEffect.h"
 #include "controller/ClipOperations.h"
 
@@ -23,7 +25,7 @@
     Threads: set the answers before the view asks; the call log is guarded, the rest is read on the
     message thread, as the views call.
 */
-class FakeClipOperations : public ClipOperations
+class FakeClipOperations : public ClipOperations, public RecordedCalls
 {
 public:
     FakeClipOperations()
@@ -115,22 +117,6 @@ public:
         }
     }
 
-    std::vector<std::string> calls (const std::string& prefix = {}) const
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        std::vector<std::string> matching;
-        for (const auto& call : callLog)
-            if (call.compare (0, prefix.size(), prefix) == 0)
-                matching.push_back (call);
-        return matching;
-    }
-
-    void clearCalls()
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.clear();
-    }
-
     VfxEffect bypass, invalid;
     std::map<uint32_t, VfxEffect*> effects;
     std::vector<VfxEffect*> installed;
@@ -140,12 +126,4 @@ public:
     bool failWrites = false;
 
 private:
-    void record (const std::string& call)
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.push_back (call);
-    }
-
-    mutable std::mutex lock;
-    std::vector<std::string> callLog;
 };

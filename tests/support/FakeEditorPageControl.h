@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RecordedCalls.h"
+
 #include "controller/EditorPageControl.h"
 
 #include <mutex>
@@ -12,7 +14,7 @@
     "moveEffectUnit 1 3", "applyPatchChange 0 64", "setTunerMode 1", "renamePatch 2 NEW"). The slot
     position of unit u is slotPositions[u] when listed, else u. Header only; any thread.
 */
-class FakeEditorPageControl : public EditorPageControl
+class FakeEditorPageControl : public EditorPageControl, public RecordedCalls
 {
 public:
     void addEffectUnit (uint8_t position) override { record ("addEffectUnit " + std::to_string (position)); }
@@ -37,32 +39,8 @@ public:
         return true;
     }
 
-    std::vector<std::string> calls (const std::string& prefix = {}) const
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        std::vector<std::string> matching;
-        for (const auto& call : callLog)
-            if (call.compare (0, prefix.size(), prefix) == 0)
-                matching.push_back (call);
-        return matching;
-    }
-
-    void clearCalls()
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.clear();
-    }
-
     std::vector<uint8_t> slotPositions;
     bool embedded = false;
 
 private:
-    void record (std::string call)
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.push_back (std::move (call));
-    }
-
-    mutable std::mutex lock;
-    std::vector<std::string> callLog;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RecordedCalls.h"
+
 #include "controller/EffectEditing.h"
 
 #include <functional>
@@ -16,7 +18,7 @@
     "storeEffectParamValue 1 3 64"). SetGlobalParam 2 changes the tempo as the controller does.
     Header only. Message thread, like the views that use it.
 */
-class FakeEffectEditing : public EffectEditing
+class FakeEffectEditing : public EffectEditing, public RecordedCalls
 {
 public:
     bool GetEffect (EffectPedalData& out, uint8_t slot, uint32_t patchIndex) override
@@ -57,23 +59,6 @@ public:
     uint32_t getMaxEffectUnits() const override { return maxEffectUnits; }
     uint32_t getEffectGenerationMask() const override { return generationMask; }
 
-    /** Every call so far, in order; and the calls whose text starts with prefix. */
-    std::vector<std::string> calls (const std::string& prefix = {}) const
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        std::vector<std::string> matching;
-        for (const auto& call : callLog)
-            if (call.compare (0, prefix.size(), prefix) == 0)
-                matching.push_back (call);
-        return matching;
-    }
-
-    void clearCalls()
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.clear();
-    }
-
     /** The display record GetEffect gives for each slot. */
     std::map<uint8_t, EffectPedalData> records;
     /** What storeEffectParamValue was given, by unit and parameter index. */
@@ -87,13 +72,4 @@ private:
     {
         return std::to_string (a) + " " + std::to_string (b) + " " + std::to_string (c);
     }
-
-    void record (const std::string& call)
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.push_back (call);
-    }
-
-    mutable std::mutex lock;
-    std::vector<std::string> callLog;
 };

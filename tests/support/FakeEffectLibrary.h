@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RecordedCalls.h"
+
 #include "catalogue/effects/VfxEffect.h"
 #include "catalogue/server/ServerModelInfo.h"
 #include "controller/EffectLibrary.h"
@@ -22,7 +24,7 @@
     Header only. Message thread, like the views that use it; the lists are copied under a lock, so a
     test's own thread may change them between calls.
 */
-class FakeEffectLibrary : public EffectLibrary
+class FakeEffectLibrary : public EffectLibrary, public RecordedCalls
 {
 public:
     std::vector<VfxEffect*> getInstalledEffects() const override
@@ -125,23 +127,6 @@ public:
         installed = std::move (effects);
     }
 
-    /** Every call so far, in order; and the calls whose text starts with prefix. */
-    std::vector<std::string> calls (const std::string& prefix = {}) const
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        std::vector<std::string> matching;
-        for (const auto& call : callLog)
-            if (call.compare (0, prefix.size(), prefix) == 0)
-                matching.push_back (call);
-        return matching;
-    }
-
-    void clearCalls()
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.clear();
-    }
-
     /** What the device offers; records from addToCatalogue require exactly this. */
     static CompatRecord deviceRecord()
     {
@@ -179,12 +164,6 @@ private:
             installed.push_back (&effect);
     }
 
-    void record (const std::string& call)
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.push_back (call);
-    }
-
     static std::string uniqueFileName (const std::string& name)
     {
         // The registry outlives a test's catalogue when other holders exist; fresh names keep each
@@ -193,8 +172,6 @@ private:
         return "FAKE" + std::to_string (++counter) + "_" + std::to_string (name.size()) + ".VF2";
     }
 
-    mutable std::mutex lock;
     std::vector<std::unique_ptr<VfxEffect>> owned;
     std::vector<VfxEffect*> installed;
-    std::vector<std::string> callLog;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RecordedCalls.h"
+
 #include "catalogue/effects/VfxEffect.h"
 #include "controller/ImpulseResponseSlots.h"
 #include "controller/IrSlotList.h"
@@ -23,7 +25,7 @@
     Threads: the list's worker calls loadIRFile; everything is under one lock, never held while
     onLoad runs.
 */
-class FakeImpulseResponseSlots : public ImpulseResponseSlots
+class FakeImpulseResponseSlots : public ImpulseResponseSlots, public RecordedCalls
 {
 public:
     std::vector<VfxEffect*> getInstalledEffects() const override
@@ -147,25 +149,7 @@ public:
         slots = {};
     }
 
-    /** Every call so far, in order; and the calls whose text starts with prefix. */
-    std::vector<std::string> calls (const std::string& prefix = {}) const
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        std::vector<std::string> matching;
-        for (const auto& call : callLog)
-            if (call.compare (0, prefix.size(), prefix) == 0)
-                matching.push_back (call);
-        return matching;
-    }
-
 private:
-    void record (const std::string& call)
-    {
-        std::lock_guard<std::mutex> hold (lock);
-        callLog.push_back (call);
-    }
-
-    mutable std::mutex lock;
     std::vector<std::unique_ptr<VfxEffect>> owned;
     std::vector<VfxEffect*> installed;
     IrSlotList slots;
@@ -173,5 +157,4 @@ private:
     std::deque<bool> loadResults;
     std::function<void()> onLoad;
     bool refuseRename = false;
-    std::vector<std::string> callLog;
 };

@@ -5,6 +5,7 @@
 #include "app/widgets/AppPictures.h"
 #include "app/widgets/DeviceScreen.h"
 #include "app/widgets/TWEditableLabelCellComponent.h"
+#include "app/widgets/TableColumn.h"
 #include "catalogue/effects/VfxEffect.h"
 #include "libraries/irpool/IRPoolComponent.h"
 
@@ -24,15 +25,7 @@ constexpr uint32_t irCategory = 0x1B;
 constexpr int messageWidth = 352;
 constexpr int messageHeight = 124;
 
-struct Column
-{
-    int id;
-    const char* title;
-    int width, minimum, maximum;
-    bool resizable;
-};
-
-const Column columns[] = {
+const TableColumn columns[] = {
     { IRListComponent::numberColumn, "IR Number", 128, 128, 128, false },
     { IRListComponent::categoryColumn, "IR Category", 192, 192, 192, false },
     { IRListComponent::nameColumn, "IR Name", 400, 200, 4000, true },
@@ -62,13 +55,7 @@ IRListComponent::IRListComponent (DeviceStatus& deviceStatus, ImpulseResponseSlo
     setMultipleSelectionEnabled (false);
 
     auto& header = getHeader();
-    for (const auto& c : columns)
-    {
-        int flags = juce::TableHeaderComponent::visible;
-        if (c.resizable)
-            flags |= juce::TableHeaderComponent::resizable;
-        header.addColumn (juce::translate (c.title), c.id, c.width, c.minimum, c.maximum, flags);
-    }
+    TableColumn::addAll (header, columns);
     header.setStretchToFitActive (true);
     setModel (this);
 

@@ -8,6 +8,7 @@
 #include "app/widgets/DeviceScreen.h"
 #include "app/widgets/DeviceText.h"
 #include "app/widgets/TWEditableLabelCellComponent.h"
+#include "app/widgets/TableColumn.h"
 #include "constants/Timing.h"
 #include "constants/ViewColours.h"
 #include "libraries/patchpool/PatchPoolComponent.h"
@@ -35,15 +36,7 @@ constexpr int propertiesDialogHeight = 347;
 constexpr int importDialogHeight = 124;
 constexpr int titleBarHeight = 24;
 
-struct Column
-{
-    int id;
-    const char* title;
-    int width, minimum, maximum;
-    bool resizable;
-};
-
-const Column columns[] = {
+const TableColumn columns[] = {
     { PatchListComponent::numberColumn, "Patch Number", 128, 128, 128, false },
     { PatchListComponent::nameColumn, "Patch Name", 192, 192, 192, false },
     { PatchListComponent::commentColumn, "Comment", 400, 200, 4000, true },
@@ -87,13 +80,7 @@ PatchListComponent::PatchListComponent (bool editorFlavour, DeviceStatus& device
     setMultipleSelectionEnabled (true);
 
     auto& header = getHeader();
-    for (const auto& c : columns)
-    {
-        int flags = juce::TableHeaderComponent::visible;
-        if (c.resizable)
-            flags |= juce::TableHeaderComponent::resizable;
-        header.addColumn (juce::translate (c.title), c.id, c.width, c.minimum, c.maximum, flags);
-    }
+    TableColumn::addAll (header, columns);
     header.setStretchToFitActive (true);
 
     saveQuestion = [this] (uint32_t slot) { return askToSave (slot); };
