@@ -4,6 +4,7 @@
 #include "app/widgets/AppPictures.h"
 #include "app/widgets/DeviceScreen.h"
 #include "app/widgets/DeviceText.h"
+#include "app/widgets/FollowDeviceState.h"
 #include "catalogue/effects/VfxEffect.h"
 #include "catalogue/effects/VfxEffectList.h"
 #include "catalogue/server/ServerConnection.h"
@@ -536,24 +537,8 @@ void EffectListComponent::stateChanged()
     handOver.post (
         [this]
         {
-            switch (status.getState())
-            {
-                case DeviceState::Loading:
-                    repaint();
-                    break;
-                case DeviceState::Connected:
-                    updateRows();
-                    break;
-                case DeviceState::Disconnected:
-                case DeviceState::Unloading:
-                case DeviceState::AllInitializing:
-                    rows.clear();
-                    updateContent();
-                    repaint();
-                    break;
-                default:
-                    break;
-            }
+            followDeviceState (
+                status.getState(), *this, [this] { updateRows(); }, [this] { rows.clear(); });
         });
 }
 

@@ -4,6 +4,7 @@
 #include "app/widgets/AppFont.h"
 #include "app/widgets/AppPictures.h"
 #include "app/widgets/DeviceScreen.h"
+#include "app/widgets/FollowDeviceState.h"
 #include "app/widgets/TWEditableLabelCellComponent.h"
 #include "app/widgets/TableColumn.h"
 #include "catalogue/effects/VfxEffect.h"
@@ -479,24 +480,8 @@ void IRListComponent::stateChanged()
     handOver.post (
         [this]
         {
-            switch (status.getState())
-            {
-                case DeviceState::Loading:
-                    repaint();
-                    break;
-                case DeviceState::Connected:
-                    refreshRows();
-                    break;
-                case DeviceState::Disconnected:
-                case DeviceState::Unloading:
-                case DeviceState::AllInitializing:
-                    rows.clear();
-                    updateContent();
-                    repaint();
-                    break;
-                default:
-                    break;
-            }
+            followDeviceState (
+                status.getState(), *this, [this] { refreshRows(); }, [this] { rows.clear(); });
         });
 }
 

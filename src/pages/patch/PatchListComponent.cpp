@@ -7,6 +7,7 @@
 #include "app/widgets/AppPictures.h"
 #include "app/widgets/DeviceScreen.h"
 #include "app/widgets/DeviceText.h"
+#include "app/widgets/FollowDeviceState.h"
 #include "app/widgets/TWEditableLabelCellComponent.h"
 #include "app/widgets/TableColumn.h"
 #include "constants/Timing.h"
@@ -815,29 +816,15 @@ void PatchListComponent::stateChanged()
     handOver.post (
         [this]
         {
-            switch (status.getState())
-            {
-                case DeviceState::Loading:
-                    repaint();
-                    break;
-                case DeviceState::Connected:
-                    refreshRows();
-                    break;
-                case DeviceState::Disconnected:
-                case DeviceState::Unloading:
-                    closeImportMessage();
+            const auto state = status.getState();
+            followDeviceState (
+                state, *this, [this] { refreshRows(); },
+                [this, state]
+                {
+                    if (state != DeviceState::AllInitializing)
+                        closeImportMessage();
                     rows.clear();
-                    updateContent();
-                    repaint();
-                    break;
-                case DeviceState::AllInitializing:
-                    rows.clear();
-                    updateContent();
-                    repaint();
-                    break;
-                default:
-                    break;
-            }
+                });
         });
 }
 
