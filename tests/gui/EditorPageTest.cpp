@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 constexpr uint32_t driveId = 0x01000010;
@@ -275,12 +277,34 @@ TEST_F (EditorPageTest, PedalsFillThePageOrTakeAFixedSizeInAScrollingStrip)
         EXPECT_EQ (p.getPedals()[1]->getX() - first.getX(), c.width + 16);
     }
 
-    // The scroll position survives a layout and a rebuild.
-    p.getPedalViewport().setViewPosition (700, 0);
-    p.resized();
-    EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 700);
-    p.refreshFromEditingPatch();
-    EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 700);
+    // The scroll position survives a layout, a rebuild and the toggle going off and on again (the
+    // strip then fits the page meanwhile, with nothing to scroll).
+    const auto toggle = [&p] (bool on) { p.getSizeToggle().setToggleState (on, juce::sendNotificationSync); };
+    const std::pair<const char*, std::function<void()>> paths[] = {
+        { "layout", [&p] { p.resized(); } },
+        { "rebuild", [&p] { p.refreshFromEditingPatch(); } },
+        { "toggle off and on",
+          [&]
+          {
+              toggle (false);
+              toggle (true);
+          } },
+        { "toggle off, rebuild, on",
+          [&]
+          {
+              toggle (false);
+              EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 0);
+              p.refreshFromEditingPatch();
+              toggle (true);
+          } },
+    };
+    for (const auto& [name, path] : paths)
+    {
+        p.getPedalViewport().setViewPosition (700, 0);
+        path();
+        EXPECT_EQ (p.getPedalStrip().getWidth(), 2700) << name;
+        EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 700) << name;
+    }
 }
 
 TEST_F (EditorPageTest, ChildrenShowOnlyWhileConnected)

@@ -236,11 +236,20 @@ void EditorPageComponent::layOutPedals()
 {
     const int w = getWidth();
     const int n = (int) pedals.size();
+    const bool fixedSize = sizeToggle.getToggleState();
     int stripWidth = w;
-    if (sizeToggle.getToggleState())
+    if (fixedSize)
         stripWidth = std::max (n * 244 + 16, w);
 
-    const auto position = pedalViewport.getViewPosition();
+    // A strip that fits the page has nothing to scroll, so the viewport forgets where it stood: the
+    // fixed-size strip's position is kept while it is switched off, and comes back with it.
+    auto position = pedalViewport.getViewPosition();
+    if (fixedSize && !stripWasFixedSize)
+        position = fixedSizeScroll;
+    else if (!fixedSize && stripWasFixedSize)
+        fixedSizeScroll = position;
+    stripWasFixedSize = fixedSize;
+
     pedalStrip.setSize (stripWidth, 280);
     pedalViewport.setViewPosition (position);
 

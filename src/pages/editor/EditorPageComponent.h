@@ -272,6 +272,9 @@ private:
     float dspLoad = 0.0f;
     bool saveState = false;
     int rebuilds = 0;
+    // Where the fixed-size strip was scrolled when the size toggle went off.
+    bool stripWasFixedSize = false;
+    juce::Point<int> fixedSizeScroll;
     juce::Image emptyAmp;
     OneShot autoSavePause;
 
