@@ -4,6 +4,7 @@
 #include "GuiTestHelpers.h"
 #include "ScopedLanguage.h"
 #include "app/MainWindow.h"
+#include "app/widgets/AppPictures.h"
 #include "constants/Timing.h"
 #include "pages/editor/ColorTunerComponent.h"
 #include "pages/editor/EditorPageComponent.h"
@@ -410,6 +411,27 @@ TEST_F (EditorPageTest, EachUnitKeepsItsOwnEffectWhenOneIsMissing)
     EXPECT_EQ (p.getNameLabel().getText(), "Lead");
     EXPECT_EQ (p.getNumberLabel().getText(), "P1");
     EXPECT_EQ (p.getLevelKnob().getValue(), 64.0);
+}
+
+TEST_F (EditorPageTest, AFlaggedEmptyUnitShowsTheCompiledInAmp)
+{
+    // Units 1 and 2 are empty; patch value 18 flags unit 1 only.
+    setPatches ({ unitOf (driveId), unitOf (0), unitOf (0) });
+    auto patches = saving.copyDevicePatches();
+    patches[0].params[18] = 1u << 1;
+    saving.set (patches);
+    typeChoice.set (patches[0]);
+    auto& p = makePage();
+    connect();
+
+    const auto amp = p.getEmptyAmpPicture();
+    EXPECT_TRUE (amp == getAppPicture ("efx_bypassAMP5.png"));
+    EXPECT_EQ (amp.getBounds(), juce::Rectangle<int> (0, 0, 68, 96));
+
+    // The overview keeps it at half size (34 wide, plus its margin); the unflagged one has none.
+    ASSERT_EQ (p.getOverview().getUnitCount(), 3);
+    EXPECT_EQ (p.getOverview().getUnitWidth (1), 34 + 12);
+    EXPECT_EQ (p.getOverview().getUnitWidth (2), 48);
 }
 
 TEST_F (EditorPageTest, TheLoadIsWholePercentAndZeroWithoutACapacity)

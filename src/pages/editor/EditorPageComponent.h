@@ -148,7 +148,7 @@ public:
     /** How many rebuilds have run. */
     int getRebuildCount() const { return rebuilds; }
 
-    /** The empty-amp picture (68 x 96), made on first use. */
+    /** The empty-amp picture (68 x 96), the compiled-in "efx_bypassAMP5.png", read on first use. */
     const juce::Image& getEmptyAmpPicture();
 
     // juce::Component
