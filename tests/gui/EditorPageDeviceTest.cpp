@@ -5,6 +5,7 @@
 #include "RealControllerFixture.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/SavePatchDialogComponent.h"
+#include "catalogue/effects/VfxEffect.h"
 #include "constants/Timing.h"
 #include "pages/editor/EditorPageComponent.h"
 #include "support/FixtureBytes.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace
@@ -125,6 +127,8 @@ protected:
     EditorPageComponent& open()
     {
         startServer();
+        if (beforeConnect)
+            beforeConnect();
         connectDevice();
         PatchBuilder patch;
         patch.name ("Four").generationMask (profile.generationMask);
@@ -183,6 +187,8 @@ protected:
         return false;
     }
 
+    /** Run by open once the server is up, before the device connects. */
+    std::function<void()> beforeConnect;
     juce::int64 now = 1000000;
     std::unique_ptr<EditorPageComponent> page;
 };
@@ -570,7 +576,19 @@ TEST_F (EditorPageDeviceTest, ADroppedClipReachesTheDevicesEditBuffer)
         support.version = 10;
         model.identity().setSupportPatch (support);
     };
+    // The catalogue lists the device's module, the clip's effect, so that the clip names it.
+    VfxEffect* module = nullptr;
+    beforeConnect = [&]
+    {
+        auto* listed = server.findModelById (profile.deviceId);
+        ASSERT_NE (listed, nullptr);
+        module = listed->effects.getOrCreate (DeviceProfiles::moduleFileName, 100);
+    };
     auto& p = open();
+    ASSERT_NE (module, nullptr);
+    ASSERT_EQ (module->effectId, DeviceProfiles::moduleEffectId);
+    // The served catalogue carries no requirements: the record asks for what the device offers.
+    module->compatibility = controller->getDeviceEffectCompatibility();
     controller->SetGlobalParam (15, 1);
     // Units 1 and 2 become a clip, which is dropped after unit 4.
     click (p.getClipButton());
@@ -584,6 +602,11 @@ TEST_F (EditorPageDeviceTest, ADroppedClipReachesTheDevicesEditBuffer)
     ASSERT_TRUE (device.waitForIdle());
     const auto before = model.patches().imports().size();
 
+    ClipData clip;
+    ASSERT_TRUE (controller->readClipFile (
+        ClipboardComponent::getClipboardFolder().getChildFile (p.getClipboard().getSelectedFileName()),
+        &clip));
+    EXPECT_EQ (clip.effects, (std::vector<VfxEffect*>{ module, module }));
     // The overview takes the drop only for a clip that suits the device and the chain.
     EXPECT_TRUE (p.getClipboard().isSelectedCompatible());
 
