@@ -759,6 +759,33 @@ TEST_F (EditorPageTest, TheTunerReplacesTheOverviewAndAnyHeaderButtonOnlyAsksToL
     saveForPeople (renderComponent (p), "EditorPageOffline");
 }
 
+TEST_F (EditorPageTest, EveryStateButConnectedRemovesTheTuner)
+{
+    setPatches ({ unitOf (driveId) });
+    auto& p = makePage();
+    connect();
+    const DeviceState states[] = { DeviceState::Offline,         DeviceState::Loading,
+                                   DeviceState::UpgradingFx,     DeviceState::Unloading,
+                                   DeviceState::Error,           DeviceState::AllInitializing,
+                                   DeviceState::UpdatingFirmware };
+    for (const auto state : states)
+    {
+        device.changeState (DeviceState::Connected);
+        pumpFor (5);
+        device.broadcast ([] (TonewrightDeviceDelegate* d) { d->deviceModeChanged (2); });
+        ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() != nullptr; })) << (int) state;
+
+        device.changeState (state);
+        EXPECT_TRUE (pumpUntil ([&] { return p.getTuner() == nullptr; })) << (int) state;
+        EXPECT_FALSE (p.getTunerButton().getToggleState()) << (int) state;
+        EXPECT_FALSE (p.getOverview().isVisible()) << (int) state;
+        // Connected again, the overview is back in its place.
+        device.changeState (DeviceState::Connected);
+        ASSERT_TRUE (pumpUntil ([&] { return p.getOverview().isVisible(); })) << (int) state;
+        EXPECT_EQ (p.getTuner(), nullptr);
+    }
+}
+
 TEST_F (EditorPageTest, PatchEventsByCode)
 {
     setPatches ({ unitOf (driveId), unitOf (driveId) });

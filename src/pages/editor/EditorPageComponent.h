@@ -33,7 +33,8 @@
     LEVEL knob, SAVE, the tempo with TAP, and TUNER), a strip of effect pedals (fixed-size pedals in a
     scrolling strip when the size toggle is on), and below the patch list (editor flavour) beside the
     Clipboard. Its children show only while the device is Connected; otherwise it paints the device
-    screen. While the device's tuner is on, a tuner look replaces the overview.
+    screen. While the device's tuner is on, a tuner look replaces the overview; it goes when the device
+    leaves its tuner or the device's state leaves Connected.
 
     The pedals and the overview are rebuilt from the editing patch at every device change that may
     alter it; unit i of the patch is always paired with its own effect record (a missing effect keeps
