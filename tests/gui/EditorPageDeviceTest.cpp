@@ -5,12 +5,17 @@
 #include "RealControllerFixture.h"
 #include "app/MainWindow.h"
 #include "app/dialogs/SavePatchDialogComponent.h"
+#include "catalogue/effects/VfxEffect.h"
 #include "constants/Timing.h"
 #include "pages/editor/EditorPageComponent.h"
 #include "support/FixtureBytes.h"
 #include "support/PatchBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -56,6 +61,45 @@ void answerSaveDialogWhenOpen (bool ok)
     answer->ok = ok;
     answer->startTimer (5);
 }
+
+/** Stands in for a component's cached image to count its repaints; paints the component as usual. */
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    RepaintCounter (juce::Component& owner, std::shared_ptr<std::atomic<int>> counter)
+        : component (owner)
+        , count (std::move (counter))
+    {
+    }
+    void paint (juce::Graphics& g) override { component.paintEntireComponent (g, false); }
+    bool invalidateAll() override
+    {
+        ++*count;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++*count;
+        return true;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component& component;
+    std::shared_ptr<std::atomic<int>> count;
+};
+
+/** A left-button press on the knob, which starts its drag. */
+void pressKnob (juce::Slider& knob)
+{
+    const auto t = juce::Time::getCurrentTime();
+    knob.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 20.0f, 20.0f },
+                                      juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                      0.0f, 0.0f, 0.0f, &knob, &knob, t, { 20.0f, 20.0f }, t, 1, false));
+}
+
+const std::string enterTuner = "F0 52 00 6E 64 0B F7";
+const std::string leaveTuner = "F0 52 00 6E 64 0C F7";
 } // namespace
 
 class EditorPageDeviceTest : public RealControllerTest
@@ -83,6 +127,8 @@ protected:
     EditorPageComponent& open()
     {
         startServer();
+        if (beforeConnect)
+            beforeConnect();
         connectDevice();
         PatchBuilder patch;
         patch.name ("Four").generationMask (profile.generationMask);
@@ -141,6 +187,8 @@ protected:
         return false;
     }
 
+    /** Run by open once the server is up, before the device connects. */
+    std::function<void()> beforeConnect;
     juce::int64 now = 1000000;
     std::unique_ptr<EditorPageComponent> page;
 };
@@ -420,4 +468,161 @@ TEST_F (EditorPageDeviceTest, ARenameReachesTheListedPatchAndTheDevicesEditBuffe
     // The ten name characters, space-padded, went to the edit buffer.
     ASSERT_TRUE (pumpUntil ([&] { return sent().size() >= 10; }));
     EXPECT_EQ (sent().size(), 10u);
+}
+
+TEST_F (EditorPageDeviceTest, TheDevicesOwnTunerMessagesShowRepaintAndRemoveTheTuner)
+{
+    auto& p = open();
+    click (p.getAddButton());
+    ASSERT_TRUE (p.getAddButton().getToggleState());
+
+    // The tuner switched on at the device.
+    device.sendUnsolicited (hexBytes (enterTuner));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() != nullptr; }));
+    EXPECT_TRUE (p.getTunerButton().getToggleState());
+    EXPECT_FALSE (p.getAddButton().getToggleState());
+    EXPECT_FALSE (p.getOverview().isVisible());
+
+    // Each reading repaints it.
+    auto repaints = std::make_shared<std::atomic<int>> (0);
+    p.getTuner()->setCachedComponentImage (new RepaintCounter (*p.getTuner(), repaints));
+    pumpFor (20);
+    for (const auto& [note, offset] : { std::pair<uint8_t, uint8_t>{ 3, 64 }, { 5, 30 } })
+    {
+        const int before = repaints->load();
+        model.sendTunerReading (note, offset);
+        EXPECT_TRUE (pumpUntil ([&] { return repaints->load() > before; })) << (int) note;
+    }
+    EXPECT_EQ (controller->getGlobalParams().tunerDataLsb, 5);
+    saveForPeople (renderComponent (p), "EditorPageDeviceOwnTuner");
+
+    // Switched off at the device.
+    device.sendUnsolicited (hexBytes (leaveTuner));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() == nullptr; }));
+    EXPECT_FALSE (p.getTunerButton().getToggleState());
+    EXPECT_TRUE (p.getOverview().isVisible());
+}
+
+TEST_F (EditorPageDeviceTest, WhileTheDevicesTunerShowsEachHeaderButtonSendsOnlyLeaveTuner)
+{
+    auto& p = open();
+    controller->SetGlobalParam (15, 0);
+    p.getPedals()[0]->getKnob (0).setValue (0.9, juce::sendNotificationSync);
+    ASSERT_TRUE (pumpUntil ([&] { return controller->isEditingPatchModified(); }));
+
+    for (auto* b : { &p.getAddButton(), &p.getDeleteButton(), &p.getClipButton(), &p.getSaveButton(),
+                     &p.getTapButton(), &p.getTunerButton() })
+    {
+        SCOPED_TRACE (b->getName());
+        device.sendUnsolicited (hexBytes (enterTuner));
+        ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() != nullptr; }));
+        ASSERT_TRUE (device.waitForIdle());
+        device.clearReceived();
+
+        click (*b);
+        // The device echoes "Leave Tuner"; the page removes the tuner once it hears it.
+        ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() == nullptr; }));
+        ASSERT_TRUE (device.waitForIdle());
+        // The display-value reads (64 02) are the controller's own follow-up of the knob edit.
+        std::vector<SimulatedDevice::Bytes> received;
+        for (const auto& message : device.received())
+            if (!(message.bytes.size() > 5 && message.bytes[4] == 0x64 && message.bytes[5] == 0x02))
+                received.push_back (message.bytes);
+        EXPECT_EQ (received, std::vector<SimulatedDevice::Bytes>{ hexBytes (leaveTuner) });
+        EXPECT_EQ (openSaveDialog(), nullptr);
+        for (auto* mode :
+             { &p.getAddButton(), &p.getDeleteButton(), &p.getClipButton(), &p.getTunerButton() })
+            EXPECT_FALSE (mode->getToggleState()) << mode->getName();
+        EXPECT_EQ (p.getOverview().getMode(), EffectOverviewComponent::Normal);
+    }
+}
+
+TEST_F (EditorPageDeviceTest, AnUnplugWhileTheDevicesTunerShowsRemovesItAndTurnsTunerOff)
+{
+    auto& p = open();
+    device.sendUnsolicited (hexBytes (enterTuner));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() != nullptr; }));
+    ASSERT_TRUE (p.getTunerButton().getToggleState());
+
+    unplugDevice();
+    ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() == nullptr; }, 20000));
+    EXPECT_FALSE (p.getTunerButton().getToggleState());
+    EXPECT_FALSE (p.getOverview().isVisible());
+    EXPECT_FALSE (p.getTunerButton().isVisible());
+}
+
+TEST_F (EditorPageDeviceTest, AKnobTurnedOnTheDeviceDuringADragReleasesTheKnobs)
+{
+    auto& p = open();
+    juce::Component::SafePointer<EffectPedalComponent> pedal (p.getPedals()[1]);
+    pressKnob (pedal->getKnob (0));
+    ASSERT_TRUE (pedal->isDragging());
+
+    // The second unit's first knob turned at the device: module 1, parameter 2.
+    model.patches().sendParameter (false, 0, 1, 2, 3);
+    ASSERT_TRUE (pumpUntil ([&] { return pedal == nullptr || !pedal->isDragging(); }));
+    // The same pedal, released in place: the turn reloads the values, it does not rebuild.
+    ASSERT_NE (pedal, nullptr);
+    EXPECT_EQ (p.getPedals()[1], pedal.getComponent());
+}
+
+TEST_F (EditorPageDeviceTest, ADroppedClipReachesTheDevicesEditBuffer)
+{
+    // Room for the clip's two slots beside the four: the device's patch record gives the chain's limit.
+    afterProfile = [this]
+    {
+        DeviceIdentityBlock::Support support;
+        support.generationMask = profile.generationMask;
+        support.version = 10;
+        model.identity().setSupportPatch (support);
+    };
+    // The catalogue lists the device's module, the clip's effect, so that the clip names it.
+    VfxEffect* module = nullptr;
+    beforeConnect = [&]
+    {
+        auto* listed = server.findModelById (profile.deviceId);
+        ASSERT_NE (listed, nullptr);
+        module = listed->effects.getOrCreate (DeviceProfiles::moduleFileName, 100);
+    };
+    auto& p = open();
+    ASSERT_NE (module, nullptr);
+    ASSERT_EQ (module->effectId, DeviceProfiles::moduleEffectId);
+    // The served catalogue carries no requirements: the record asks for what the device offers.
+    module->compatibility = controller->getDeviceEffectCompatibility();
+    controller->SetGlobalParam (15, 1);
+    // Units 1 and 2 become a clip, which is dropped after unit 4.
+    click (p.getClipButton());
+    p.effectUnitsDroppedOnClipboard (1, 3);
+    ASSERT_EQ (p.getClipboard().getNumRows(), 1);
+    const auto now = juce::Time::getCurrentTime();
+    p.getClipboard().cellClicked (0, 2,
+                                  juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                                    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &p.getClipboard(),
+                                                    &p.getClipboard(), now, {}, now, 1, false));
+    ASSERT_TRUE (device.waitForIdle());
+    const auto before = model.patches().imports().size();
+
+    ClipData clip;
+    ASSERT_TRUE (controller->readClipFile (
+        ClipboardComponent::getClipboardFolder().getChildFile (p.getClipboard().getSelectedFileName()),
+        &clip));
+    EXPECT_EQ (clip.effects, (std::vector<VfxEffect*>{ module, module }));
+    // The overview takes the drop only for a clip that suits the device and the chain.
+    EXPECT_TRUE (p.getClipboard().isSelectedCompatible());
+
+    p.clipDropped (3);
+    ASSERT_TRUE (pumpUntil ([&] { return model.patches().imports().size() > before; }));
+    const auto imports = model.patches().imports();
+    ASSERT_EQ (imports.size(), before + 1);
+    // The spliced patch: six slots, the clip's two after the four.
+    const auto& spliced = imports.back();
+    ASSERT_GT (spliced.size(), (size_t) 0x24 + 6 * 4);
+    EXPECT_EQ (spliced[0x0C], 6);
+    for (size_t k = 0; k < 6; ++k)
+    {
+        uint32_t id = 0;
+        for (size_t i = 0; i < 4; ++i)
+            id |= (uint32_t) spliced[0x24 + 4 * k + i] << (8 * i);
+        EXPECT_EQ (id, DeviceProfiles::moduleEffectId) << k;
+    }
 }

@@ -4,6 +4,7 @@
 #include "GuiTestHelpers.h"
 #include "ScopedLanguage.h"
 #include "app/MainWindow.h"
+#include "app/widgets/AppPictures.h"
 #include "constants/Timing.h"
 #include "pages/editor/ColorTunerComponent.h"
 #include "pages/editor/EditorPageComponent.h"
@@ -22,6 +23,8 @@
 #include "support/ScopedUserFolders.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -275,12 +278,34 @@ TEST_F (EditorPageTest, PedalsFillThePageOrTakeAFixedSizeInAScrollingStrip)
         EXPECT_EQ (p.getPedals()[1]->getX() - first.getX(), c.width + 16);
     }
 
-    // The scroll position survives a layout and a rebuild.
-    p.getPedalViewport().setViewPosition (700, 0);
-    p.resized();
-    EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 700);
-    p.refreshFromEditingPatch();
-    EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 700);
+    // The scroll position survives a layout, a rebuild and the toggle going off and on again (the
+    // strip then fits the page meanwhile, with nothing to scroll).
+    const auto toggle = [&p] (bool on) { p.getSizeToggle().setToggleState (on, juce::sendNotificationSync); };
+    const std::pair<const char*, std::function<void()>> paths[] = {
+        { "layout", [&p] { p.resized(); } },
+        { "rebuild", [&p] { p.refreshFromEditingPatch(); } },
+        { "toggle off and on",
+          [&]
+          {
+              toggle (false);
+              toggle (true);
+          } },
+        { "toggle off, rebuild, on",
+          [&]
+          {
+              toggle (false);
+              EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 0);
+              p.refreshFromEditingPatch();
+              toggle (true);
+          } },
+    };
+    for (const auto& [name, path] : paths)
+    {
+        p.getPedalViewport().setViewPosition (700, 0);
+        path();
+        EXPECT_EQ (p.getPedalStrip().getWidth(), 2700) << name;
+        EXPECT_EQ (p.getPedalViewport().getViewPositionX(), 700) << name;
+    }
 }
 
 TEST_F (EditorPageTest, ChildrenShowOnlyWhileConnected)
@@ -386,6 +411,27 @@ TEST_F (EditorPageTest, EachUnitKeepsItsOwnEffectWhenOneIsMissing)
     EXPECT_EQ (p.getNameLabel().getText(), "Lead");
     EXPECT_EQ (p.getNumberLabel().getText(), "P1");
     EXPECT_EQ (p.getLevelKnob().getValue(), 64.0);
+}
+
+TEST_F (EditorPageTest, AFlaggedEmptyUnitShowsTheCompiledInAmp)
+{
+    // Units 1 and 2 are empty; patch value 18 flags unit 1 only.
+    setPatches ({ unitOf (driveId), unitOf (0), unitOf (0) });
+    auto patches = saving.copyDevicePatches();
+    patches[0].params[18] = 1u << 1;
+    saving.set (patches);
+    typeChoice.set (patches[0]);
+    auto& p = makePage();
+    connect();
+
+    const auto amp = p.getEmptyAmpPicture();
+    EXPECT_TRUE (amp == getAppPicture ("efx_bypassAMP5.png"));
+    EXPECT_EQ (amp.getBounds(), juce::Rectangle<int> (0, 0, 68, 96));
+
+    // The overview keeps it at half size (34 wide, plus its margin); the unflagged one has none.
+    ASSERT_EQ (p.getOverview().getUnitCount(), 3);
+    EXPECT_EQ (p.getOverview().getUnitWidth (1), 34 + 12);
+    EXPECT_EQ (p.getOverview().getUnitWidth (2), 48);
 }
 
 TEST_F (EditorPageTest, TheLoadIsWholePercentAndZeroWithoutACapacity)
@@ -711,6 +757,33 @@ TEST_F (EditorPageTest, TheTunerReplacesTheOverviewAndAnyHeaderButtonOnlyAsksToL
     EXPECT_FALSE (p.getTunerButton().getToggleState());
     EXPECT_FALSE (p.getOverview().isVisible());
     saveForPeople (renderComponent (p), "EditorPageOffline");
+}
+
+TEST_F (EditorPageTest, EveryStateButConnectedRemovesTheTuner)
+{
+    setPatches ({ unitOf (driveId) });
+    auto& p = makePage();
+    connect();
+    const DeviceState states[] = { DeviceState::Offline,         DeviceState::Loading,
+                                   DeviceState::UpgradingFx,     DeviceState::Unloading,
+                                   DeviceState::Error,           DeviceState::AllInitializing,
+                                   DeviceState::UpdatingFirmware };
+    for (const auto state : states)
+    {
+        device.changeState (DeviceState::Connected);
+        pumpFor (5);
+        device.broadcast ([] (TonewrightDeviceDelegate* d) { d->deviceModeChanged (2); });
+        ASSERT_TRUE (pumpUntil ([&] { return p.getTuner() != nullptr; })) << (int) state;
+
+        device.changeState (state);
+        EXPECT_TRUE (pumpUntil ([&] { return p.getTuner() == nullptr; })) << (int) state;
+        EXPECT_FALSE (p.getTunerButton().getToggleState()) << (int) state;
+        EXPECT_FALSE (p.getOverview().isVisible()) << (int) state;
+        // Connected again, the overview is back in its place.
+        device.changeState (DeviceState::Connected);
+        ASSERT_TRUE (pumpUntil ([&] { return p.getOverview().isVisible(); })) << (int) state;
+        EXPECT_EQ (p.getTuner(), nullptr);
+    }
 }
 
 TEST_F (EditorPageTest, PatchEventsByCode)

@@ -138,6 +138,7 @@ std::vector<Expected> expectedPictures()
     }
     pictures.push_back ({ "editor_header_light.png", 1718, 168 });
     pictures.push_back ({ "editor_header_black.png", 1718, 168 });
+    pictures.push_back ({ "efx_bypassAMP5.png", 68, 96 });
 
     // The patch page's arrows.
     const Expected patchPage[] = {
@@ -265,4 +266,12 @@ TEST (Pictures, DrawnAsDescribed)
     const auto restore = getAppPicture ("effect_restore.png");
     EXPECT_EQ (restore.getPixelAt (36, 8), juce::Colour (244, 215, 90));
     EXPECT_EQ (restore.getPixelAt (1, 1).getAlpha(), 0);
+
+    // The empty unit's amp: a dark plate in a white frame, white letters across its middle.
+    const auto amp = getAppPicture ("efx_bypassAMP5.png");
+    EXPECT_EQ (amp.getPixelAt (4, 48), juce::Colour (255, 255, 255));
+    EXPECT_EQ (amp.getPixelAt (34, 12), juce::Colour (34, 39, 46));
+    EXPECT_EQ (amp.getPixelAt (34, 84), juce::Colour (34, 39, 46));
+    EXPECT_GT (countPixelsNear (amp, { 8, 36, 52, 24 }, juce::Colours::white, 8), 40);
+    EXPECT_EQ (amp.getPixelAt (0, 0).getAlpha(), 0);
 }

@@ -78,6 +78,18 @@ void sizeToggle (Graphics& g, State s)
     }
 }
 
+/** An empty unit's amp, 68 by 96: a dark rounded plate in a white frame with "AMP" across it. */
+void emptyAmp (Graphics& g)
+{
+    const juce::Rectangle<float> plate (2.0f, 2.0f, 64.0f, 92.0f);
+    g.setColour (Colour (34, 39, 46));
+    g.fillRoundedRectangle (plate, 8.0f);
+    g.setColour (juce::Colours::white);
+    g.drawRoundedRectangle (plate.reduced (1.5f), 7.0f, 3.0f);
+    g.setFont (juce::Font ("DejaVu Sans", 20.0f, juce::Font::bold));
+    g.drawText ("AMP", juce::Rectangle<int> (4, 36, 60, 24), juce::Justification::centred, false);
+}
+
 Picture button (const juce::String& name, int width, State s)
 {
     return { "editor_" + name + "_" + pictures::stateName (s) + ".png", width, 68,
@@ -110,5 +122,7 @@ std::vector<Picture> editorPagePictures()
         list.push_back ({ juce::String ("editor_save_") + look.first + ".png", 68, 68,
                           [face] (Graphics& g) { buttonCap (g, 68, face, Colour (120, 134, 150)); } });
     }
+
+    list.push_back ({ "efx_bypassAMP5.png", 68, 96, emptyAmp });
     return list;
 }

@@ -5,5 +5,6 @@
 #include <vector>
 
 /** The pictures of the editor page itself: its two header panels (light and black display window),
-    the pedal-size toggle, the header buttons in their four states and SAVE's four looks. */
+    the pedal-size toggle, the header buttons in their four states, SAVE's four looks and the amp an
+    empty unit shows in the chain. */
 std::vector<Picture> editorPagePictures();

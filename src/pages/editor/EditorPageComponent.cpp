@@ -33,12 +33,6 @@ void setFourPictures (HSImageButton& button, const juce::String& prefix)
                       picture (prefix + "down.png"), picture (prefix + "disabled.png"));
 }
 
-const char* const bypassAmpSvg =
-    R"(<svg xmlns="http://www.w3.org/2000/svg" width="68" height="96" viewBox="0 0 68 96">)"
-    R"(<title>efx_bypassAMP5</title>)"
-    R"(<rect x="2" y="2" width="64" height="92" rx="8" ry="8" fill="#22272e" stroke="#ffffff" stroke-width="3"/>)"
-    R"(<text x="34" y="56" font-family="Arial" font-size="20" font-weight="bold" fill="#ffffff" )"
-    R"(text-anchor="middle">AMP</text></svg>)";
 } // namespace
 
 EditorPageComponent::EditorPageComponent (const Controllers& c, Clock tapClock)
@@ -236,11 +230,20 @@ void EditorPageComponent::layOutPedals()
 {
     const int w = getWidth();
     const int n = (int) pedals.size();
+    const bool fixedSize = sizeToggle.getToggleState();
     int stripWidth = w;
-    if (sizeToggle.getToggleState())
+    if (fixedSize)
         stripWidth = std::max (n * 244 + 16, w);
 
-    const auto position = pedalViewport.getViewPosition();
+    // A strip that fits the page has nothing to scroll, so the viewport forgets where it stood: the
+    // fixed-size strip's position is kept while it is switched off, and comes back with it.
+    auto position = pedalViewport.getViewPosition();
+    if (fixedSize && !stripWasFixedSize)
+        position = fixedSizeScroll;
+    else if (!fixedSize && stripWasFixedSize)
+        fixedSizeScroll = position;
+    stripWasFixedSize = fixedSize;
+
     pedalStrip.setSize (stripWidth, 280);
     pedalViewport.setViewPosition (position);
 
@@ -299,17 +302,7 @@ void EditorPageComponent::paint (juce::Graphics& g)
 const juce::Image& EditorPageComponent::getEmptyAmpPicture()
 {
     if (!emptyAmp.isValid())
-    {
-        if (auto xml = juce::parseXML (juce::String (bypassAmpSvg)))
-            if (auto drawable = juce::Drawable::createFromSVG (*xml))
-            {
-                const auto bounds = drawable->getDrawableBounds().getSmallestIntegerContainer();
-                emptyAmp = juce::Image (juce::Image::ARGB, std::max (1, bounds.getWidth()),
-                                        std::max (1, bounds.getHeight()), true);
-                juce::Graphics g (emptyAmp);
-                drawable->drawAt (g, 0.0f, 0.0f, 1.0f);
-            }
-    }
+        emptyAmp = picture ("efx_bypassAMP5.png");
     return emptyAmp;
 }
 

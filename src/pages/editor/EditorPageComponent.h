@@ -33,7 +33,8 @@
     LEVEL knob, SAVE, the tempo with TAP, and TUNER), a strip of effect pedals (fixed-size pedals in a
     scrolling strip when the size toggle is on), and below the patch list (editor flavour) beside the
     Clipboard. Its children show only while the device is Connected; otherwise it paints the device
-    screen. While the device's tuner is on, a tuner look replaces the overview.
+    screen. While the device's tuner is on, a tuner look replaces the overview; it goes when the device
+    leaves its tuner or the device's state leaves Connected.
 
     The pedals and the overview are rebuilt from the editing patch at every device change that may
     alter it; unit i of the patch is always paired with its own effect record (a missing effect keeps
@@ -148,7 +149,7 @@ public:
     /** How many rebuilds have run. */
     int getRebuildCount() const { return rebuilds; }
 
-    /** The empty-amp picture (68 x 96), made on first use. */
+    /** The empty-amp picture (68 x 96), the compiled-in "efx_bypassAMP5.png", read on first use. */
     const juce::Image& getEmptyAmpPicture();
 
     // juce::Component
@@ -272,6 +273,9 @@ private:
     float dspLoad = 0.0f;
     bool saveState = false;
     int rebuilds = 0;
+    // Where the fixed-size strip was scrolled when the size toggle went off.
+    bool stripWasFixedSize = false;
+    juce::Point<int> fixedSizeScroll;
     juce::Image emptyAmp;
     OneShot autoSavePause;
 

@@ -60,13 +60,17 @@ void EditorPageComponent::patchListChanged()
 void EditorPageComponent::handleDeviceState()
 {
     const auto state = status.getState();
+    // The tuner is no child the list below hides: whatever takes the link down takes it too, or it
+    // would stay alone on the device screen.
+    if (state != DeviceState::Connected && tuner != nullptr)
+    {
+        removeChildComponent (tuner.get());
+        tuner.reset();
+        overview.setVisible (true);
+        tunerButton.setToggleState (false, juce::dontSendNotification);
+    }
     if (state == DeviceState::Disconnected)
     {
-        if (tuner != nullptr)
-        {
-            removeChildComponent (tuner.get());
-            tuner.reset();
-        }
         overview.setVisible (true);
         tunerButton.setToggleState (false, juce::dontSendNotification);
         repaint();
