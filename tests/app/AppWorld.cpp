@@ -65,6 +65,9 @@ AppWorld::Setup AppWorld::setupFor (const std::string& testName)
         s.profile = DeviceProfiles::emulating();
     if (name.contains ("Effects"))
         s.profile = DeviceProfiles::effectPage();
+    // The default patches are of the embedded generation: the pages that edit them need its device.
+    if (name.contains ("Embedded"))
+        s.profile = DeviceProfiles::embedded();
     if (name.contains ("Firmware"))
         s.firmwareUpdate = true;
     if (name.contains ("Offline"))

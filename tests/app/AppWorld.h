@@ -46,10 +46,10 @@ public:
     };
 
     /** The setup of the scenario with that gtest name ("Suite.Name"), from words of its name:
-        "Emulation" the emulating unit, "Effects" the effect-page device, "Firmware" newer firmware
-        offered, "Offline" no server but a seeded cache and the device plugged in, "Japanese" the
-        language "ja", "FirstStart" no settings at all; otherwise the plain device, unplugged, the
-        server reachable, English. A new scenario picks its world by its name. */
+        "Emulation" the emulating unit, "Effects" the effect-page device, "Embedded" the embedded device,
+       "Firmware" newer firmware offered, "Offline" no server but a seeded cache and the device plugged in,
+       "Japanese" the language "ja", "FirstStart" no settings at all; otherwise the plain device, unplugged,
+       the server reachable, English. A new scenario picks its world by its name. */
     static Setup setupFor (const std::string& testName);
 
     explicit AppWorld (const Setup& setup);
