@@ -253,3 +253,37 @@ TEST_F (PoolLaunch, EmbeddedBackupAllThenTwoChangedPatchesComeBackWithRestoreAll
     AppDriver::snapshot (*AppDriver::findMainWindow(), "app-en-patch-restored");
     endByQuitKey();
 }
+
+TEST_F (PoolLaunch, EmbeddedRestoreCutShortByAQuitEndsEveryThreadFirst)
+{
+    openPatchPage();
+    auto& page = patchPage();
+    AppDriver::click (page.getBackupButton());
+    PatchPoolItem* backup = nullptr;
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            for (auto* group : groups())
+                if (group->isBackupGroup() && group->getNumSubItems() > 0)
+                    backup = group;
+            return backup != nullptr;
+        },
+        10000))
+        << "a backup group";
+    ASSERT_TRUE (world.device.waitForIdle());
+    clickPoolItem (*backup);
+    ASSERT_TRUE (pumpUntil ([&] { return page.getRestoreButton().isShowing(); })) << "Restore All shows";
+
+    // Slow enough that the quit comes in the middle of the writes.
+    world.device.setByteRate (600.0);
+    world.device.resetByteCounts();
+    AppDriver::click (page.getRestoreButton());
+    ASSERT_TRUE (pumpUntil ([&] { return world.device.bytesFromHost() > 100; }, 20000));
+    EXPECT_TRUE (pool().isRestoringBackup()) << "still under way";
+
+    // The restore's message may stand in front: the first close dismisses it, a second one quits.
+    AppDriver::closeMainWindow();
+    if (!pumpUntil ([] { return AppDriver::quitRequested(); }, 2000))
+        AppDriver::closeMainWindow();
+    EXPECT_TRUE (pumpUntil ([] { return AppDriver::quitRequested(); })) << "closing did not quit";
+}
