@@ -118,6 +118,9 @@ AppWorld::AppWorld (const Setup& launchSetup)
                                                                    .japanese()
                                                                    .bytes());
 
+    if (setup.profile.kind == DeviceProfiles::Kind::Embedded)
+        model.patches().setRequestedDumpFlag (1);
+
     if (setup.serverReachable)
         hosts = std::make_unique<ScopedHostSettings> (http.url ("/web/"), http.baseUrl());
     else
