@@ -1,0 +1,90 @@
+// Launch scenarios of the IR page against the embedded device with IR slots: a WAV file dragged from
+// the desktop onto a USER slot is loaded into it.
+
+#include "AppScenario.h"
+#include "app/MainContentComponent.h"
+#include "app/MainWindow.h"
+#include "pages/ir/IRListComponent.h"
+#include "pages/ir/IRPageComponent.h"
+
+namespace
+{
+using Bytes = SimulatedDevice::Bytes;
+
+class IrLaunch : public AppScenario
+{
+protected:
+    IRPageComponent& irPage()
+    {
+        return *dynamic_cast<IRPageComponent*> (AppDriver::content().getPage (NavBarComponent::irPage));
+    }
+
+    /** A WAV file on the user's desktop: a RIFF header, then samples. */
+    juce::File desktopWav (const juce::String& name, size_t size)
+    {
+        Bytes bytes (size);
+        const char header[] = "RIFF\0\0\0\0WAVEfmt ";
+        std::copy (header, header + 16, bytes.begin());
+        for (size_t i = 44; i < size; ++i)
+            bytes[i] = (uint8_t) (i * 7);
+        const auto desktop = world.userRoot().getChildFile ("Desktop");
+        EXPECT_TRUE (desktop.createDirectory());
+        auto file = desktop.getChildFile (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        contents = bytes;
+        return file;
+    }
+
+    /** What the window system does when files are dragged onto the list's row and let go there. */
+    void dropFilesOnRow (const juce::File& file, int row)
+    {
+        auto& list = irPage().getList();
+        auto* peer = list.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto r = list.getRowPosition (row, true);
+        const auto at =
+            peer->getComponent().getLocalPoint (&list, juce::Point<int> (r.getCentreX(), r.getCentreY()));
+        juce::ComponentPeer::DragInfo info;
+        info.files.add (file.getFullPathName());
+        info.position = at;
+        peer->handleDragMove (info);
+        pumpFor (50);
+        peer->handleDragDrop (info);
+    }
+
+    Bytes contents;
+};
+} // namespace
+
+TEST_F (IrLaunch, IRWavFromTheDesktopLoadsIntoAUserSlot)
+{
+    ASSERT_TRUE (waitForServer (ServerStatus::Ready));
+    world.plug();
+    ASSERT_TRUE (waitForConnected());
+    auto& bar = AppDriver::content().getNavBar();
+    ASSERT_TRUE (pumpUntil ([&] { return bar.getIrTab().isShowing() && bar.getIrTab().isEnabled(); }, 10000))
+        << "the IR tab";
+    openPage (NavBarComponent::irPage);
+    auto& list = irPage().getList();
+    ASSERT_TRUE (pumpUntil ([&] { return list.getRows().size() == AppWorld::irSlotCount; }, 10000))
+        << list.getRows().size();
+    EXPECT_EQ (list.getFactoryCount(), (int) AppWorld::irFactoryCount);
+    ASSERT_TRUE (world.device.waitForIdle());
+
+    const int userSlot = (int) AppWorld::irFactoryCount + 1;
+    const auto file = desktopWav ("Cab One.wav", 3000);
+    dropFilesOnRow (file, userSlot);
+    ASSERT_TRUE (pumpUntil ([&] { return world.model.installer().startIrLoadCount() > 0; }, 10000))
+        << "the load starts";
+    ASSERT_TRUE (pumpUntil ([&] { return !list.isImporting(); }, 20000));
+    ASSERT_TRUE (world.device.waitForIdle());
+
+    EXPECT_EQ (world.model.installer().startIrLoadCount(), 1);
+    EXPECT_EQ (world.model.flash().file ("SOURCE.WAV"), std::optional (contents));
+    EXPECT_EQ (world.model.installer().irName ((uint16_t) userSlot), "Cab One");
+    EXPECT_TRUE (pumpUntil ([&] { return list.getRows()[(size_t) userSlot].name == "Cab One"; }));
+    EXPECT_TRUE (file.existsAsFile()) << "the desktop's file is left as it was";
+    EXPECT_TRUE (world.model.protocolErrors().empty());
+    AppDriver::snapshot (*AppDriver::findMainWindow(), "app-en-ir-loaded");
+    endByQuitKey();
+}
