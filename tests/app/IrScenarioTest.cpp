@@ -1,5 +1,5 @@
 // Launch scenarios of the IR page against the embedded device with IR slots: a WAV file dragged from
-// the desktop onto a USER slot is loaded into it.
+// the desktop onto a USER slot is loaded into it; a quit in the middle of such an import.
 
 #include "AppScenario.h"
 #include "app/MainContentComponent.h"
@@ -87,4 +87,30 @@ TEST_F (IrLaunch, IRWavFromTheDesktopLoadsIntoAUserSlot)
     EXPECT_TRUE (world.model.protocolErrors().empty());
     AppDriver::snapshot (*AppDriver::findMainWindow(), "app-en-ir-loaded");
     endByQuitKey();
+}
+
+TEST_F (IrLaunch, IRImportCutShortByAQuitEndsEveryThreadFirst)
+{
+    ASSERT_TRUE (waitForServer (ServerStatus::Ready));
+    world.plug();
+    ASSERT_TRUE (waitForConnected());
+    auto& bar = AppDriver::content().getNavBar();
+    ASSERT_TRUE (pumpUntil ([&] { return bar.getIrTab().isShowing() && bar.getIrTab().isEnabled(); }, 10000));
+    openPage (NavBarComponent::irPage);
+    auto& list = irPage().getList();
+    ASSERT_TRUE (pumpUntil ([&] { return list.getRows().size() == AppWorld::irSlotCount; }, 10000));
+    ASSERT_TRUE (world.device.waitForIdle());
+
+    // Slow enough that the quit comes in the middle of the file's transfer.
+    world.device.setByteRate (4000.0);
+    world.device.resetByteCounts();
+    dropFilesOnRow (desktopWav ("Long Cab.wav", 60000), (int) AppWorld::irFactoryCount);
+    ASSERT_TRUE (pumpUntil ([&] { return world.device.bytesFromHost() > 2000; }, 20000));
+    EXPECT_TRUE (list.isImporting()) << "still under way";
+
+    // The import's message stands in front: the first close dismisses it, a second one quits.
+    AppDriver::closeMainWindow();
+    if (!pumpUntil ([] { return AppDriver::quitRequested(); }, 2000))
+        AppDriver::closeMainWindow();
+    EXPECT_TRUE (pumpUntil ([] { return AppDriver::quitRequested(); })) << "closing did not quit";
 }
