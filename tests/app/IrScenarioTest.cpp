@@ -1,6 +1,8 @@
 // Launch scenarios of the IR page against the embedded device with IR slots: a WAV file dragged from
-// the desktop onto a USER slot is loaded into it; a quit in the middle of such an import.
+// the desktop onto a USER slot is loaded into it; a quit in the middle of such an import; the page
+// before and after the device connects, in English and Japanese.
 
+#include "AppPictureChecks.h"
 #include "AppScenario.h"
 #include "app/MainContentComponent.h"
 #include "app/MainWindow.h"
@@ -50,6 +52,48 @@ protected:
         peer->handleDragMove (info);
         pumpFor (50);
         peer->handleDragDrop (info);
+    }
+
+    /** Screenshots of the IR page before the device connects and once its slots show, named
+        "app-<tag>-ir-offline" and "app-<tag>-ir-connected", with the header's first column title,
+        its USER and FACTORY rows and the page's bounds checked. */
+    void screenshotTheIrPage (const juce::String& tag)
+    {
+        ASSERT_TRUE (waitForServer (ServerStatus::Ready));
+        auto& page = irPage();
+        auto& list = page.getList();
+        // Not reachable before a device with IR slots connects: drawn off screen at the content's size.
+        page.setSize (AppDriver::content().getWidth(), AppDriver::content().getHeight() - page.getY());
+        const auto offline = AppDriver::snapshot (page, "app-" + tag + "-ir-offline");
+        EXPECT_TRUE (list.getRows().empty());
+        EXPECT_TRUE (showsDeviceScreen (list, controller.getState())) << "the device screen in the list";
+        EXPECT_EQ (offline.getWidth(), page.getWidth());
+
+        world.plug();
+        ASSERT_TRUE (waitForConnected());
+        openPage (NavBarComponent::irPage);
+        ASSERT_TRUE (pumpUntil ([&] { return list.getRows().size() == AppWorld::irSlotCount; }, 10000));
+        pumpFor (100);
+        auto* window = AppDriver::findMainWindow();
+        const auto shown = AppDriver::snapshot (*window, "app-" + tag + "-ir-connected");
+        EXPECT_EQ (page.getBounds(), AppDriver::content().getPage (NavBarComponent::effectPage)->getBounds());
+        EXPECT_EQ (list.getHeader().getColumnName (IRListComponent::numberColumn),
+                   juce::translate ("IR Number"));
+
+        // A FACTORY row and a USER row are drawn in colours of their own, neither the page's ground.
+        const auto rowColour = [&] (int row)
+        {
+            const auto r = window->getLocalArea (&list, list.getRowPosition (row, true));
+            return shown.getPixelAt (r.getX() + 4, r.getCentreY());
+        };
+        const auto factory = rowColour (0), user = rowColour ((int) AppWorld::irFactoryCount);
+        const auto ground =
+            shown.getPixelAt (window->getLocalArea (&list, list.getLocalBounds()).getCentreX(),
+                              window->getLocalArea (&list, list.getLocalBounds()).getBottom() - 4);
+        EXPECT_FALSE (AppPictureChecks::coloursNear (factory, user, 6))
+            << factory.toString() << " " << user.toString();
+        EXPECT_FALSE (AppPictureChecks::coloursNear (user, ground, 6))
+            << user.toString() << " " << ground.toString();
     }
 
     Bytes contents;
@@ -113,4 +157,18 @@ TEST_F (IrLaunch, IRImportCutShortByAQuitEndsEveryThreadFirst)
     if (!pumpUntil ([] { return AppDriver::quitRequested(); }, 2000))
         AppDriver::closeMainWindow();
     EXPECT_TRUE (pumpUntil ([] { return AppDriver::quitRequested(); })) << "closing did not quit";
+}
+
+TEST_F (IrLaunch, IRPageScreenshotsBeforeAndAfterTheDeviceConnects)
+{
+    screenshotTheIrPage ("en");
+    endByQuitKey();
+}
+
+TEST_F (IrLaunch, IRPageScreenshotsBeforeAndAfterTheDeviceConnectsInJapanese)
+{
+    EXPECT_EQ (juce::translate ("IR Number"),
+               juce::String (juce::CharPointer_UTF8 ("IR\xe7\x95\xaa\xe5\x8f\xb7")));
+    screenshotTheIrPage ("ja");
+    endByQuitKey();
 }
