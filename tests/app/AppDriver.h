@@ -32,6 +32,16 @@ void click (juce::Component& component, bool popup = false);
 /** A click at a point of the component (its own coordinates), through its peer. */
 void clickAt (juce::Component& component, juce::Point<int> point, bool popup = false);
 
+/** Two left clicks in quick succession at a point of the component, through its peer. */
+void doubleClickAt (juce::Component& component, juce::Point<int> point);
+
+/** Types the text into the focused component of the front-most window, key by key. */
+void type (const juce::String& text);
+
+/** A left-button drag from one point of the component to another (its own coordinates), in steps,
+    through its peer. */
+void dragFrom (juce::Component& component, juce::Point<int> from, juce::Point<int> to, int steps = 8);
+
 /** A key press sent to the peer of the front-most window (the main window when none other). */
 void press (const juce::KeyPress& key);
 

@@ -65,6 +65,16 @@ AppWorld::Setup AppWorld::setupFor (const std::string& testName)
         s.profile = DeviceProfiles::emulating();
     if (name.contains ("Effects"))
         s.profile = DeviceProfiles::effectPage();
+    // The default patches are of the embedded generation: the pages that edit them need its device.
+    if (name.contains ("Embedded"))
+        s.profile = DeviceProfiles::embedded();
+    if (name.contains ("IR"))
+    {
+        // Embedded, of the generation that has IR slots (the IR page shows from that generation on).
+        s.profile = DeviceProfiles::embedded();
+        s.profile.generationMask = 2u | 4u;
+        s.irSlots = true;
+    }
     if (name.contains ("Firmware"))
         s.firmwareUpdate = true;
     if (name.contains ("Offline"))
@@ -114,6 +124,26 @@ AppWorld::AppWorld (const Setup& launchSetup)
                                                                    .names ("PROFILE", "PROFILE")
                                                                    .japanese()
                                                                    .bytes());
+
+    if (setup.profile.kind == DeviceProfiles::Kind::Embedded)
+        model.patches().setRequestedDumpFlag (1);
+    if (setup.irSlots)
+    {
+        // Each slot is an installed record of the IR category; the first ones FACTORY, the rest USER.
+        std::vector<DeviceEffectEngine::ParamRecord> records;
+        records.push_back ({ DeviceProfiles::moduleFileName, 0, {} });
+        DeviceEffectEngine::IrInfo info;
+        info.slotCount = irSlotCount;
+        info.flags = irFactoryCount;
+        info.words.assign (4, 0xFFFFFFFFu);
+        for (uint32_t i = 0; i < irSlotCount; ++i)
+        {
+            records.push_back ({ "IR_" + std::to_string (i), 0, {} });
+            info.names.push_back (i < irFactoryCount ? "Factory " + std::to_string (i) : std::string());
+        }
+        model.effects().setParamRecords (records);
+        model.effects().setIrInfo (info);
+    }
 
     if (setup.serverReachable)
         hosts = std::make_unique<ScopedHostSettings> (http.url ("/web/"), http.baseUrl());

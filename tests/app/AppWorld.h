@@ -41,15 +41,18 @@ public:
         bool seededCache = false;
         /** The server offers newer firmware, marked as an update, with its archive. */
         bool firmwareUpdate = false;
+        /** The device has IR slots, irFactoryCount FACTORY ones then USER ones. */
+        bool irSlots = false;
         /** The "language" setting before the start; empty: none (a first start). */
         std::string language = "en";
     };
 
     /** The setup of the scenario with that gtest name ("Suite.Name"), from words of its name:
-        "Emulation" the emulating unit, "Effects" the effect-page device, "Firmware" newer firmware
-        offered, "Offline" no server but a seeded cache and the device plugged in, "Japanese" the
-        language "ja", "FirstStart" no settings at all; otherwise the plain device, unplugged, the
-        server reachable, English. A new scenario picks its world by its name. */
+        "Emulation" the emulating unit, "Effects" the effect-page device, "Embedded" the embedded device, "IR"
+       the embedded device with IR slots, "Firmware" newer firmware offered, "Offline" no server but a seeded
+       cache and the device plugged in, "Japanese" the language "ja", "FirstStart" no settings at all;
+       otherwise the plain device, unplugged, the server reachable, English. A new scenario picks its world by
+       its name. */
     static Setup setupFor (const std::string& testName);
 
     explicit AppWorld (const Setup& setup);
@@ -67,6 +70,9 @@ public:
     static std::string firmwareImage();
     /** The firmware version the server offers. */
     static constexpr const char* offeredFirmware = "2.00";
+
+    static constexpr uint32_t irSlotCount = 4;
+    static constexpr uint32_t irFactoryCount = 2;
 
     static std::vector<uint32_t> emulatableModelIds();
     std::string emulationIconUrl (size_t index) const;

@@ -101,6 +101,12 @@ void DevicePatchMemory::setEditBuffer (const Bytes& data)
     edit = data;
 }
 
+void DevicePatchMemory::setRequestedDumpFlag (uint8_t flag)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    requestedDumpFlag = flag;
+}
+
 Bytes DevicePatchMemory::editBuffer() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -156,9 +162,9 @@ Bytes DevicePatchMemory::packedWithCrc (const Bytes& data) const
     return out;
 }
 
-Bytes DevicePatchMemory::dumpLocked() const
+Bytes DevicePatchMemory::dumpLocked (uint8_t flag) const
 {
-    auto dump = DeviceCodec::maker ({ 0x64, 0x12, 0x00 });
+    auto dump = DeviceCodec::maker ({ 0x64, 0x12, flag });
     put14 (dump, shape.dataSize);
     const auto body = packedWithCrc (edit.has_value() ? *edit : patchLocked (current));
     dump.insert (dump.end(), body.begin(), body.end());
@@ -298,7 +304,7 @@ void DevicePatchMemory::answer (const Bytes& r, std::vector<Bytes>& replies, std
     }
     else if (op == 0x64)
     {
-        replies.push_back (dumpLocked());
+        replies.push_back (dumpLocked (requestedDumpFlag));
         awaitingAck = true;
     }
     else if (op == 0x00)

@@ -89,6 +89,9 @@ public:
     Bytes editBuffer() const;
     /** The patch the device plays. */
     uint32_t currentPatch() const;
+    /** The flag byte of the dump that answers the host's "FX Edit Patch Dump" (0 unless set; the
+        device's own dumps keep 0). Nonzero: the host takes the dump as the patch edits start from. */
+    void setRequestedDumpFlag (uint8_t flag);
     /** How many host acks followed an edit-buffer dump. */
     size_t editDumpAcks() const;
 
@@ -126,7 +129,7 @@ private:
     uint32_t indexOf (uint32_t bank, uint32_t page, uint32_t number) const;
     Bytes patchLocked (uint32_t index) const;
     Bytes packedWithCrc (const Bytes& data) const;
-    Bytes dumpLocked() const;
+    Bytes dumpLocked (uint8_t flag = 0) const;
     Bytes patchDataLocked (uint32_t index) const;
     std::vector<Bytes> selectionLocked (uint32_t index) const;
     void answerParameter (const Bytes& request, std::vector<Bytes>& replies);
@@ -153,4 +156,5 @@ private:
     size_t acks = 0;
     std::array<uint8_t, 2> selection{};
     std::vector<ParameterMessage> parameters;
+    uint8_t requestedDumpFlag = 0;
 };
