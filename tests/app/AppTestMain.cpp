@@ -196,6 +196,7 @@ int runEveryLaunch (int argc, char** argv)
                 const auto n = launch.readProcessOutput (buffer, sizeof (buffer));
                 if (n > 0)
                 {
+                    output += juce::String (buffer, (size_t) n);
                     std::cout.write (buffer, n);
                     std::cout.flush();
                     continue;
@@ -210,7 +211,8 @@ int runEveryLaunch (int argc, char** argv)
                 }
                 juce::Thread::sleep (5);
             }
-            ok = launch.getExitCode() == 0 && !launch.isRunning();
+            // A launch killed by a signal reads as exit code 0: only gtest's own word counts.
+            ok = launch.getExitCode() == 0 && !launch.isRunning() && output.contains ("[  PASSED  ] 1 test.");
         }
         else
         {

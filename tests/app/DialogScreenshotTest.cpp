@@ -58,11 +58,12 @@ void expectDrawnDialog (const juce::Image& image, juce::Component& window, const
     EXPECT_GT (differing, 20) << what << ": texts and buttons are drawn";
 }
 
-/** In Japanese, a translated title differs from its English key and is the table's text. */
-void expectTitleInLanguage (juce::Component& window, const char* englishTitle)
+/** The title is the table's text; in Japanese it differs from its English key, unless it is a name
+    the table keeps as it is (the product's). */
+void expectTitleInLanguage (juce::Component& window, const char* englishTitle, bool translated = true)
 {
     EXPECT_EQ (window.getName(), juce::translate (englishTitle));
-    if (languageTag() == "ja")
+    if (languageTag() == "ja" && translated)
     {
         EXPECT_NE (window.getName(), juce::String (englishTitle)) << "the title is translated";
     }
@@ -245,7 +246,7 @@ protected:
         window = DesktopHelper::findDialog (juce::translate ("VORN Tone Wright"));
         const auto image = AppDriver::snapshot (*window, "app-" + languageTag() + "-importing-patches");
         expectDrawnDialog (image, *window, "Importing patches...");
-        expectTitleInLanguage (*window, "VORN Tone Wright");
+        expectTitleInLanguage (*window, "VORN Tone Wright", false);
         if (languageTag() == "ja")
         {
             EXPECT_FALSE (DesktopHelper::textsOf (*window).contains ("Importing patches..."));
@@ -277,8 +278,12 @@ protected:
             auto* root = pool.getTreeView().getRootItem();
             for (int g = 0; root != nullptr && g < root->getNumSubItems(); ++g)
                 if (auto* group = dynamic_cast<PatchPoolItem*> (root->getSubItem (g)))
-                    if (group->isBackupGroup() && group->getNumSubItems() > 0)
-                        backup = group;
+                    if (group->isBackupGroup())
+                    {
+                        // Open, so that its rows show.
+                        group->setOpen (true);
+                        backup = group->getNumSubItems() > 0 ? group : nullptr;
+                    }
             return backup != nullptr;
         };
         ASSERT_TRUE (pumpUntil (findBackup, 10000)) << "a backup group";
@@ -300,7 +305,7 @@ protected:
         ASSERT_NE (window, nullptr) << "the message stays while the restore goes on";
         const auto image = AppDriver::snapshot (*window, "app-" + languageTag() + "-restoring-backup");
         expectDrawnDialog (image, *window, "Restoring backup...");
-        expectTitleInLanguage (*window, "VORN Tone Wright");
+        expectTitleInLanguage (*window, "VORN Tone Wright", false);
         const auto texts = DesktopHelper::textsOf (*window);
         EXPECT_TRUE (texts.contains (juce::translate ("Restoring backup..."))) << texts.joinIntoString ("|");
         if (languageTag() == "ja")
@@ -333,6 +338,8 @@ protected:
             << "Patch Group Properties";
         auto* dialog = DesktopHelper::findDialog (title);
         pumpFor (100);
+        dialog = DesktopHelper::findDialog (title);
+        ASSERT_NE (dialog, nullptr);
         const auto shot = AppDriver::snapshot (*dialog, "app-" + languageTag() + "-patch-group-properties");
         expectDrawnDialog (shot, *dialog, "Patch Group Properties");
         expectTitleInLanguage (*dialog, "Patch Group Properties");
@@ -450,11 +457,12 @@ protected:
         ASSERT_TRUE (pumpUntil ([&] { return DesktopHelper::findDialog (title) != nullptr; }))
             << "Effect Properties";
         auto* dialog = DesktopHelper::findDialog (title);
-        pumpFor (100);
         const auto image = AppDriver::snapshot (*dialog, "app-" + languageTag() + "-effect-properties");
         expectDrawnDialog (image, *dialog, "Effect Properties");
         expectTitleInLanguage (*dialog, "Effect Properties");
-        AppDriver::pressIn (*dialog, juce::KeyPress (juce::KeyPress::escapeKey));
+        pumpFor (50);
+        if (auto* open = DesktopHelper::findDialog (title))
+            AppDriver::pressIn (*open, juce::KeyPress (juce::KeyPress::escapeKey));
         EXPECT_TRUE (pumpUntil ([&] { return DesktopHelper::findDialog (title) == nullptr; }));
     }
 
@@ -470,6 +478,8 @@ protected:
             << "Device Settings";
         auto* dialog = DesktopHelper::findDialog (title);
         pumpFor (100);
+        dialog = DesktopHelper::findDialog (title);
+        ASSERT_NE (dialog, nullptr);
         const auto image = AppDriver::snapshot (*dialog, "app-" + languageTag() + "-device-settings");
         expectDrawnDialog (image, *dialog, "Device Settings");
         expectTitleInLanguage (*dialog, "Device Settings");
@@ -625,9 +635,9 @@ TEST_F (DialogShots, OfflineNoConnectionInJapanese)
     ASSERT_TRUE (pumpUntil ([&] { return bar.isNoConnectionOpen(); }, 20000)) << "No Connection";
     const auto title = juce::translate ("No Connection");
     EXPECT_NE (title, "No Connection");
+    // Taken at once: the device's connect closes every modal box, this one too.
     auto* dialog = DesktopHelper::findDialog (title);
     ASSERT_NE (dialog, nullptr);
-    pumpFor (50);
     const auto image = AppDriver::snapshot (*dialog, "app-ja-no-connection");
     expectDrawnDialog (image, *dialog, "No Connection");
     expectTitleInLanguage (*dialog, "No Connection");
