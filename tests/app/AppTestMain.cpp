@@ -6,6 +6,7 @@
 // scenario from its message loop and ends it through systemRequestedQuit.
 
 #include "AppWorld.h"
+#include "LaunchRun.h"
 #include "app/TonewrightApplication.h"
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
@@ -184,40 +185,12 @@ int runEveryLaunch (int argc, char** argv)
         std::cout << "=== Launch: " << name << std::endl;
         juce::StringArray command{ self.getFullPathName(), oneLaunchFlag, "--gtest_filter=" + name };
         command.addArray (outputArguments);
-        juce::ChildProcess launch;
-        bool ok = false;
-        if (launch.start (command))
-        {
-            juce::String output;
-            char buffer[4096];
-            const auto giveUp = juce::Time::getMillisecondCounterHiRes() + launchTimeoutMs;
-            for (;;)
-            {
-                const auto n = launch.readProcessOutput (buffer, sizeof (buffer));
-                if (n > 0)
-                {
-                    output += juce::String (buffer, (size_t) n);
-                    std::cout.write (buffer, n);
-                    std::cout.flush();
-                    continue;
-                }
-                if (!launch.isRunning())
-                    break;
-                if (juce::Time::getMillisecondCounterHiRes() > giveUp)
-                {
-                    std::cout << "\nThe launch did not end; stopped." << std::endl;
-                    launch.kill();
-                    break;
-                }
-                juce::Thread::sleep (5);
-            }
-            // A launch killed by a signal reads as exit code 0: only gtest's own word counts.
-            ok = launch.getExitCode() == 0 && !launch.isRunning() && output.contains ("[  PASSED  ] 1 test.");
-        }
-        else
-        {
+        const auto launch = LaunchRun::run (command, launchTimeoutMs);
+        if (!launch.started)
             std::cout << "The launch could not start" << std::endl;
-        }
+        else if (launch.stoppedForTime)
+            std::cout << "\nThe launch did not end; stopped." << std::endl;
+        const bool ok = launch.passed;
 
         if (ok)
             ++passed;
