@@ -7,6 +7,7 @@
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
 #include "platform/MidiBackend.h"
+#include "support/EmulationServerFixture.h"
 #include "support/ServerFixtures.h"
 #include "support/VfxFileBuilder.h"
 #include "support/ZipFixture.h"
@@ -22,25 +23,9 @@ const std::string archive = "/archive/TONE_WRIGHT/";
 
 AppWorld* currentWorld = nullptr;
 
-std::string hexId (uint32_t id)
-{
-    return juce::String::toHexString ((juce::int64) id).paddedLeft ('0', 8).toUpperCase().toStdString();
-}
-
 std::string asText (const juce::MemoryBlock& block)
 {
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
-}
-
-juce::MemoryBlock pngOf (int width, int height, juce::Colour colour)
-{
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics (image).fillAll (colour);
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    return block;
 }
 
 // The plain device's model under its real short name: the firmware image is named after it on the
@@ -193,17 +178,17 @@ std::string AppWorld::firmwareImage()
 
 std::vector<uint32_t> AppWorld::emulatableModelIds()
 {
-    return { DeviceProfiles::emulatedModelId, 0x6E002100, 0x6E002200 };
+    return EmulationServerFixture::emulatableModelIds();
 }
 
 std::string AppWorld::emulationIconUrl (size_t index) const
 {
-    return http.url ("/emu/icon" + std::to_string (index + 1) + ".png");
+    return EmulationServerFixture::emulationIconUrl (http, index);
 }
 
 juce::Colour AppWorld::emulationIconColour (size_t index)
 {
-    return juce::Colour ((juce::uint8) (60 + 60 * index), 160, 90);
+    return EmulationServerFixture::emulationIconColour (index);
 }
 
 std::string AppWorld::modelVersionList() const
@@ -228,8 +213,8 @@ std::string AppWorld::catalogue() const
         const auto at = std::find (emulatable.begin(), emulatable.end(), ids[i]);
         const auto picture = at != emulatable.end() ? emulationIconUrl ((size_t) (at - emulatable.begin()))
                                                     : http.url ("/pictures/rkv9.png");
-        text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + hexId (ids[i]) + R"(","modelName":")" +
-                modelNameOf (ids[i]) + R"(","jpegImage":")" + picture +
+        text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + EmulationServerFixture::hexId (ids[i]) +
+                R"(","modelName":")" + modelNameOf (ids[i]) + R"(","jpegImage":")" + picture +
                 R"(","editor":true,"patch":true,"effects":[]})";
     }
     return text + "]}";
@@ -237,17 +222,7 @@ std::string AppWorld::catalogue() const
 
 std::string AppWorld::emulatableModelList() const
 {
-    std::string text = R"({"models":[)";
-    const auto ids = emulatableModelIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        const auto n = std::to_string (i + 1);
-        text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + hexId (ids[i]) + R"(","modelName":")" +
-                ServerFixtures::modelName (ids[i]) + R"(","jpegImage":")" + emulationIconUrl (i) +
-                R"(","identityInfo":")" + http.url ("/emu/identity" + n + ".id") + R"(","allPatch":")" +
-                http.url ("/emu/Model" + n + "Patches.zip") + R"("})";
-    }
-    return text + "]}";
+    return EmulationServerFixture::emulatableModelList (http);
 }
 
 void AppWorld::serveEverything()
@@ -263,12 +238,13 @@ void AppWorld::serveEverything()
                    Response::ok (std::string ("[\"") + SimulatedDevicePorts::defaultName + "\"]"));
     http.setRoute (archive + englishNewsListName, Response::ok (R"({"models":[]})"));
     http.setRoute (archive + japaneseNewsListName, Response::ok (R"({"models":[]})"));
-    http.setRoute ("/pictures/rkv9.png", Response::ok (asText (pngOf (510, 174, pictureColour))));
+    http.setRoute ("/pictures/rkv9.png",
+                   Response::ok (asText (EmulationServerFixture::pngOf (510, 174, pictureColour))));
 
     http.setRoute (archive + "RKV/" + emulatableModelListName, Response::ok (emulatableModelList()));
     for (size_t i = 0; i < emulatableModelIds().size(); ++i)
     {
-        const auto icon = pngOf (120, 48, emulationIconColour (i));
+        const auto icon = EmulationServerFixture::pngOf (120, 48, emulationIconColour (i));
         http.setRoute ("/emu/icon" + std::to_string (i + 1) + ".png", Response::ok (asText (icon)));
         // The menu lists only models whose icons are cached.
         Cache::Save (fileNameFromPath (emulationIconUrl (i)), icon);

@@ -3,6 +3,7 @@
 #include "catalogue/server/Cache.h"
 #include "constants/Timing.h"
 #include "constants/Utilities.h"
+#include "support/EmulationServerFixture.h"
 #include "support/ServerFixtures.h"
 #include "support/ZipFixture.h"
 
@@ -14,11 +15,6 @@ using Response = LoopbackHttpServer::Response;
 
 const std::string archive = "/archive/TONE_WRIGHT/";
 
-std::string hexId (uint32_t id)
-{
-    return juce::String::toHexString ((juce::int64) id).paddedLeft ('0', 8).toUpperCase().toStdString();
-}
-
 std::string asText (const juce::MemoryBlock& block)
 {
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
@@ -29,13 +25,7 @@ const juce::Colour RealControllerTest::pictureColour (200, 60, 60);
 
 juce::MemoryBlock RealControllerTest::pngOf (int width, int height, juce::Colour colour)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics (image).fillAll (colour);
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    return block;
+    return EmulationServerFixture::pngOf (width, height, colour);
 }
 
 juce::MemoryBlock RealControllerTest::picturePng()
@@ -45,17 +35,17 @@ juce::MemoryBlock RealControllerTest::picturePng()
 
 std::vector<uint32_t> RealControllerTest::emulatableModelIds()
 {
-    return { DeviceProfiles::emulatedModelId, 0x6E002100, 0x6E002200 };
+    return EmulationServerFixture::emulatableModelIds();
 }
 
 std::string RealControllerTest::emulationIconUrl (size_t index) const
 {
-    return http.url ("/emu/icon" + std::to_string (index + 1) + ".png");
+    return EmulationServerFixture::emulationIconUrl (http, index);
 }
 
 juce::Colour RealControllerTest::emulationIconColour (size_t index)
 {
-    return juce::Colour ((juce::uint8) (60 + 60 * index), 160, 90);
+    return EmulationServerFixture::emulationIconColour (index);
 }
 
 void RealControllerTest::SetUp()
@@ -136,27 +126,17 @@ std::string RealControllerTest::catalogue() const
         const auto picture = at != emulatable.end()   ? emulationIconUrl ((size_t) (at - emulatable.begin()))
                              : pictureAddress.empty() ? pictureUrl()
                                                       : pictureAddress;
-        text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + hexId (ids[i]) + R"(","modelName":")" +
-                ServerFixtures::modelName (ids[i]) + R"(","jpegImage":")" + picture + R"(","editor":)" +
-                (editorFlag ? "true" : "false") + R"(,"patch":)" + (patchFlag ? "true" : "false") +
-                R"(,"effects":[]})";
+        text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + EmulationServerFixture::hexId (ids[i]) +
+                R"(","modelName":")" + ServerFixtures::modelName (ids[i]) + R"(","jpegImage":")" + picture +
+                R"(","editor":)" + (editorFlag ? "true" : "false") + R"(,"patch":)" +
+                (patchFlag ? "true" : "false") + R"(,"effects":[]})";
     }
     return text + "]}";
 }
 
 std::string RealControllerTest::emulatableModelList() const
 {
-    std::string text = R"({"models":[)";
-    const auto ids = emulatableModelIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-    {
-        const auto n = std::to_string (i + 1);
-        text += std::string (i > 0 ? "," : "") + R"({"modelId":")" + hexId (ids[i]) + R"(","modelName":")" +
-                ServerFixtures::modelName (ids[i]) + R"(","jpegImage":")" + emulationIconUrl (i) +
-                R"(","identityInfo":")" + http.url ("/emu/identity" + n + ".id") + R"(","allPatch":")" +
-                http.url ("/emu/Model" + n + "Patches.zip") + R"("})";
-    }
-    return text + "]}";
+    return EmulationServerFixture::emulatableModelList (http);
 }
 
 void RealControllerTest::serveLists()
